@@ -1,0 +1,71 @@
+#include "content/LocalContentProvider.h"
+
+#include "content/MimeTypes.h"
+#include "library/LibraryJson.h"
+#include "library/LibraryScanner.h"
+
+namespace alc
+{
+
+LocalContentProvider::LocalContentProvider (std::string libraryRootPath)
+    : libraryRoot (std::move (libraryRootPath))
+{
+    formatManager.registerBasicFormats();
+}
+
+void LocalContentProvider::ensureScanned()
+{
+    if (scanned)
+        return;
+
+    library = scanLibrary (libraryRoot);
+    libraryJsonText = libraryToJson (library);
+    scanned = true;
+}
+
+const Library& LocalContentProvider::getLibrary()
+{
+    ensureScanned();
+    return library;
+}
+
+std::string LocalContentProvider::getLibraryJson()
+{
+    ensureScanned();
+    return libraryJsonText;
+}
+
+std::unique_ptr<juce::AudioFormatReader> LocalContentProvider::createReaderFor (const std::string& path)
+{
+    return std::unique_ptr<juce::AudioFormatReader> (
+        formatManager.createReaderFor (juce::File (juce::String::fromUTF8 (path.c_str()))));
+}
+
+std::optional<web::Resource> LocalContentProvider::getCover (const std::string& absolutePath)
+{
+    return loadFileResource (absolutePath);
+}
+
+std::optional<web::Resource> LocalContentProvider::getAudio (const std::string& absolutePath)
+{
+    return loadFileResource (absolutePath);
+}
+
+std::string LocalContentProvider::getLibraryPath() const
+{
+    return libraryRoot;
+}
+
+std::optional<web::Resource> LocalContentProvider::loadFileResource (const std::string& absolutePath) const
+{
+    const juce::File file (juce::String::fromUTF8 (absolutePath.c_str()));
+    if (! file.existsAsFile())
+        return std::nullopt;
+
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    const auto* begin = static_cast<const std::byte*> (bytes.getData());
+    return web::Resource { { begin, begin + bytes.getSize() }, mimeTypeForFile (file) };
+}
+
+} // namespace alc

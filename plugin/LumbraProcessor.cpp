@@ -1,0 +1,157 @@
+#include "plugin/LumbraProcessor.h"
+
+#include "content/LocalContentProvider.h"
+#include "editor/LumbraEditor.h"
+#include "engine/RenderTempos.h"
+#include "platform/HostProcess.h"
+#include "plugin/PluginIdentity.h"
+
+namespace
+{
+const juce::String volumeParameterId { "volume" };
+
+juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { volumeParameterId, 1 },
+                                                             "Volume",
+                                                             juce::NormalisableRange<float> (0.0f, 1.0f, 0.01f, 1.0f),
+                                                             1.0f));
+    return layout;
+}
+
+std::string toUtf8 (const juce::String& text)
+{
+    return text.toStdString();
+}
+} // namespace
+
+juce::AudioProcessor::BusesProperties LumbraProcessor::stereoInAndOut()
+{
+    return BusesProperties()
+        .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+        .withOutput ("Output", juce::AudioChannelSet::stereo(), true);
+}
+
+LumbraProcessor::LumbraProcessor()
+    : juce::AudioProcessor (stereoInAndOut()),
+      parameters (*this, nullptr, "LumbraState", createParameterLayout()),
+      previewController (engine)
+{
+    parameters.addParameterListener (volumeParameterId, this);
+    engine.setVolume (*parameters.getRawParameterValue (volumeParameterId));
+    sessionId = juce::Uuid().toString();
+    contentProvider = std::make_unique<alc::LocalContentProvider> (toUtf8 (defaultLibraryFolder().getFullPathName()));
+}
+
+LumbraProcessor::~LumbraProcessor()
+{
+    parameters.removeParameterListener (volumeParameterId, this);
+    contentProvider.reset();
+}
+
+juce::File LumbraProcessor::defaultLibraryFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userMusicDirectory).getChildFile ("Lumbra/Library");
+}
+
+const juce::String LumbraProcessor::getName() const { return alc::identity::pluginName; }
+
+void LumbraProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    engine.prepare (sampleRate, maximumExpectedSamplesPerBlock);
+    engine.setVolume (*parameters.getRawParameterValue (volumeParameterId));
+}
+
+void LumbraProcessor::releaseResources()
+{
+    engine.requestStop();
+}
+
+void LumbraProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    auto* playHead = getPlayHead();
+    if (playHead != nullptr)
+        if (const auto position = playHead->getPosition())
+            if (const auto bpm = position->getBpm())
+                lastHostBpm = *bpm;
+
+    buffer.clear();
+    engine.process (buffer, playHead, lastHostBpm);
+
+    const auto rounded = alc::roundTempo (lastHostBpm);
+    if (rounded == currentHostBpm.load (std::memory_order_relaxed))
+        return;
+
+    currentHostBpm.store (rounded, std::memory_order_relaxed);
+
+    if (engine.isPlaying())
+        engine.requestStop();
+
+    if (alc::isSupportedRenderTempo (rounded))
+        previewController.notifyBpmChanged (rounded);
+    else
+        previewController.notifyBpmMismatch();
+}
+
+double LumbraProcessor::getTailLengthSeconds() const { return 0.0; }
+bool LumbraProcessor::acceptsMidi() const { return false; }
+bool LumbraProcessor::producesMidi() const { return false; }
+
+juce::AudioProcessorEditor* LumbraProcessor::createEditor() { return new LumbraEditor (*this); }
+bool LumbraProcessor::hasEditor() const { return true; }
+
+int LumbraProcessor::getNumPrograms() { return 1; }
+int LumbraProcessor::getCurrentProgram() { return 0; }
+void LumbraProcessor::setCurrentProgram (int) {}
+
+// VST3 validators reject a program without a name, so the one program is called "Default".
+const juce::String LumbraProcessor::getProgramName (int) { return "Default"; }
+void LumbraProcessor::changeProgramName (int, const juce::String&) {}
+
+void LumbraProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    auto state = parameters.copyState();
+    state.setProperty ("libraryPath", juce::String::fromUTF8 (contentProvider->getLibraryPath().c_str()), nullptr);
+
+    if (const auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void LumbraProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr)
+        return;
+
+    const auto tree = juce::ValueTree::fromXml (*xml);
+    if (! tree.isValid())
+        return;
+
+    parameters.replaceState (tree);
+    engine.setVolume (*parameters.getRawParameterValue (volumeParameterId));
+
+    const auto path = toUtf8 (tree.getProperty ("libraryPath").toString());
+    if (! path.empty() && path != contentProvider->getLibraryPath())
+        contentProvider = std::make_unique<alc::LocalContentProvider> (path);
+}
+
+void LumbraProcessor::parameterChanged (const juce::String& parameterID, float newValue)
+{
+    if (parameterID == volumeParameterId)
+        engine.setVolume (newValue);
+}
+
+juce::var LumbraProcessor::getSystemInfo() const
+{
+    auto info = std::make_unique<juce::DynamicObject>();
+    info->setProperty ("abletonVersion", alc::platform::hostApplicationVersion());
+    info->setProperty ("os", juce::SystemStats::getOperatingSystemName());
+    info->setProperty ("cpu", "x86_64");
+    info->setProperty ("pluginVersion", alc::identity::versionString);
+    info->setProperty ("sessionId", sessionId);
+    info->setProperty ("hostPid", alc::platform::hostProcessId());
+    return juce::var (info.release());
+}

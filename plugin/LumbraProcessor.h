@@ -1,0 +1,72 @@
+#pragma once
+
+#include "content/ContentProvider.h"
+#include "engine/PreviewEngine.h"
+#include "plugin/PreviewController.h"
+#include "support/UserSettings.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+/** The plug-in instance: its one parameter and per-project state, the host tempo it follows,
+    and the engine, controller, content provider and settings it owns. Its output is the
+    preview alone; host input is discarded.
+*/
+class LumbraProcessor : public juce::AudioProcessor,
+                        public juce::AudioProcessorValueTreeState::Listener
+{
+public:
+    LumbraProcessor();
+    ~LumbraProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    juce::AudioProcessorValueTreeState& getParameters() noexcept { return parameters; }
+    alc::PreviewEngine& getEngine() noexcept { return engine; }
+    alc::PreviewController& getPreviewController() noexcept { return previewController; }
+    UserSettings& getUserSettings() noexcept { return userSettings; }
+
+    /** The current provider. A restored state may replace it: fetch it at each use. */
+    alc::ContentProvider& getContentProvider() noexcept { return *contentProvider; }
+
+    /** The system information served as "api/system-info.json", built afresh. */
+    juce::var getSystemInfo() const;
+
+    /** The last host tempo, rounded; written by the audio thread only. */
+    int getCurrentHostBpm() const noexcept { return currentHostBpm.load (std::memory_order_relaxed); }
+
+    /** "Lumbra/Library" in the user's music folder. */
+    static juce::File defaultLibraryFolder();
+
+private:
+    static BusesProperties stereoInAndOut();
+
+    juce::AudioProcessorValueTreeState parameters;
+    alc::PreviewEngine engine;
+    alc::PreviewController previewController;
+    std::unique_ptr<alc::ContentProvider> contentProvider;
+    UserSettings userSettings;
+    juce::String sessionId;
+    double lastHostBpm = 120.0;
+    std::atomic<int> currentHostBpm { 120 };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LumbraProcessor)
+};

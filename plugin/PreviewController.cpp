@@ -1,0 +1,55 @@
+#include "plugin/PreviewController.h"
+
+namespace alc
+{
+
+PreviewController::PreviewController (PreviewEngine& engineToControl) : engine (engineToControl) {}
+
+bool PreviewController::isPlaying() const { return engine.isPlaying(); }
+double PreviewController::getProgress() const { return engine.getProgress(); }
+bool PreviewController::consumePlaybackStopped() { return engine.consumePlaybackStopped(); }
+std::vector<float> PreviewController::getWaveformPeaks() const { return engine.getWaveformPeaks(); }
+void PreviewController::stop() { engine.requestStop(); }
+
+void PreviewController::loadRenders (const RenderMap& renders)
+{
+    engine.loadRenders (renders, static_cast<double> (selectionBpm.load()));
+}
+
+void PreviewController::addJob (std::function<void()> job)
+{
+    loadPool.addJob (std::move (job));
+}
+
+void PreviewController::cancelJobs (int timeoutMs)
+{
+    loadPool.removeAllJobs (true, timeoutMs);
+}
+
+void PreviewController::notifyBpmChanged (int bpm) noexcept
+{
+    selectionBpm.exchange (bpm);
+    bpmChangedValue.store (bpm, std::memory_order_relaxed);
+    bpmChangedPending.store (true, std::memory_order_release);
+}
+
+void PreviewController::notifyBpmMismatch() noexcept
+{
+    bpmMismatchPending.store (true, std::memory_order_release);
+}
+
+bool PreviewController::consumeBpmChanged (int& bpm) noexcept
+{
+    if (! bpmChangedPending.exchange (false, std::memory_order_acq_rel))
+        return false;
+
+    bpm = bpmChangedValue.load (std::memory_order_relaxed);
+    return true;
+}
+
+bool PreviewController::consumeBpmMismatch() noexcept
+{
+    return bpmMismatchPending.exchange (false, std::memory_order_acq_rel);
+}
+
+} // namespace alc

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "engine/PreviewEngine.h"
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <functional>
+
+namespace alc
+{
+
+/** The editor's one door to the preview engine: loads previews on its own thread and
+    carries the processor's tempo notices to the editor's poll.
+*/
+class PreviewController
+{
+public:
+    explicit PreviewController (PreviewEngine& engineToControl);
+
+    bool isPlaying() const;
+    double getProgress() const;
+    bool consumePlaybackStopped();
+    std::vector<float> getWaveformPeaks() const;
+    void stop();
+
+    /** Loads and starts renders for the current selection tempo, on the calling thread. */
+    void loadRenders (const RenderMap& renders);
+
+    void addJob (std::function<void()> job);
+    void cancelJobs (int timeoutMs);
+
+    // Audio thread only.
+    void notifyBpmChanged (int bpm) noexcept;
+    void notifyBpmMismatch() noexcept;
+
+    // Message thread.
+    bool consumeBpmChanged (int& bpm) noexcept;
+    bool consumeBpmMismatch() noexcept;
+
+    int getSelectionBpm() const noexcept { return selectionBpm.load(); }
+
+private:
+    PreviewEngine& engine;
+    juce::ThreadPool loadPool { 1 };
+    std::atomic<int> selectionBpm { 120 };
+    std::atomic<bool> bpmChangedPending { false };
+    // Written before the flag is raised and read after it is taken; atomic so the pair never
+    // races even when the audio thread raises the flag again while the poll reads.
+    std::atomic<int> bpmChangedValue { 0 };
+    std::atomic<bool> bpmMismatchPending { false };
+};
+
+} // namespace alc
