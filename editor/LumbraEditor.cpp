@@ -1,10 +1,35 @@
 #include "editor/LumbraEditor.h"
 
+#include "content/PathContainment.h"
+#include "editor/FontOptions.h"
+#include "editor/PagePayloads.h"
+#include "platform/BrowserEnvironment.h"
+#include "platform/KeyForwarding.h"
 #include "plugin/LumbraProcessor.h"
 #include "support/DiagnosticLog.h"
 
+namespace
+{
+void log (const juce::String& message)
+{
+    alc::DiagnosticLog::getInstance().log (message);
+}
+
+const char* yesNo (bool value)
+{
+    return value ? "Y" : "N";
+}
+} // namespace
+
 LumbraEditor::LumbraEditor (LumbraProcessor& processorToUse)
-    : juce::AudioProcessorEditor (processorToUse), processor (processorToUse)
+    : juce::AudioProcessorEditor (processorToUse),
+      processor (processorToUse),
+      router ([this] { return processor.getContentProvider().getLibraryJson(); },
+              [this] { return processor.getPreviewController().getWaveformPeaks(); },
+              [this] { return processor.getUserSettings().toVar(); },
+              [this] { return processor.getCurrentHostBpm(); },
+              [this] { return processor.getSystemInfo(); },
+              [this]() -> alc::ContentProvider& { return processor.getContentProvider(); })
 {
     setSize (410, 700);
     setResizeLimits (410, 400, 410, 1200);
@@ -15,9 +40,10 @@ LumbraEditor::LumbraEditor (LumbraProcessor& processorToUse)
 LumbraEditor::~LumbraEditor()
 {
     stopTimer();
-    auto& log = alc::DiagnosticLog::getInstance();
-    log.stopTimer();
-    log.flushPending();
+    nativeTextInput.reset();
+    auto& diagnostics = alc::DiagnosticLog::getInstance();
+    diagnostics.stopTimer();
+    diagnostics.flushPending();
     processor.getPreviewController().cancelJobs (2000);
 }
 
@@ -26,7 +52,11 @@ void LumbraEditor::paint (juce::Graphics& g)
     g.fillAll (juce::Colour (backgroundColour));
 }
 
-void LumbraEditor::resized() {}
+void LumbraEditor::resized()
+{
+    if (webView != nullptr)
+        webView->setBounds (getLocalBounds());
+}
 
 bool LumbraEditor::isInterestedInFileDrag (const juce::StringArray& files)
 {
@@ -38,4 +68,251 @@ bool LumbraEditor::isInterestedInFileDrag (const juce::StringArray& files)
 
 void LumbraEditor::filesDropped (const juce::StringArray&, int, int) {}
 
-void LumbraEditor::timerCallback() {}
+void LumbraEditor::timerCallback()
+{
+    if (webViewCreated)
+    {
+        pollProcessorState();
+        return;
+    }
+
+    if (getPeer() != nullptr)
+    {
+        createWebView();
+        webViewCreated = true;
+        startTimer (50);
+    }
+}
+
+void LumbraEditor::createWebView()
+{
+    using Browser = web::WebBrowserComponent;
+
+    log ("[WEBVIEW] createWebView START");
+    alc::platform::applyBrowserProcessEnvironment();
+    log ("[WEBVIEW] env vars set");
+
+    auto& controller = processor.getPreviewController();
+
+    const auto options =
+        Browser::Options {}
+            .withBackend (Browser::Backend::webview2)
+            .withWinWebView2Options (Browser::WinWebView2 {}
+                                         .withUserDataFolder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                                                  .getChildFile ("VorlaPluginBeta"))
+                                         .withBackgroundColour (juce::Colour (backgroundColour))
+                                         .withStatusBarDisabled())
+            .withKeepPageLoadedWhenBrowserIsHidden()
+            .withNativeIntegrationEnabled()
+            .withEventListener ("startDrag", [this] (const juce::var& payload) { startDrag (payload); })
+            .withEventListener ("playElement", [this] (const juce::var& payload) { playElement (payload); })
+            .withEventListener ("stopPlayback", [&controller] (const juce::var&) { controller.stop(); })
+            .withEventListener ("setVolume", [this] (const juce::var& payload) { setVolume (payload); })
+            .withNativeFunction ("getWaveformPeaks",
+                                 [&controller] (const juce::Array<juce::var>&, Browser::NativeFunctionCompletion complete)
+                                 { complete (alc::page::peaksToVar (controller.getWaveformPeaks())); })
+            .withEventListener ("completeOnboarding",
+                                [this] (const juce::var&)
+                                {
+                                    auto& settings = processor.getUserSettings();
+                                    settings.onboardingCompleted = true;
+                                    settings.save();
+                                })
+            .withEventListener ("openUrl",
+                                [] (const juce::var& payload)
+                                {
+                                    const auto url = payload.getProperty ("url", "").toString();
+                                    if (alc::page::isOpenableExternalUrl (url))
+                                        juce::URL (url).launchInDefaultBrowser();
+                                })
+            .withEventListener ("textInputFocused", [this] (const juce::var& payload) { textInputFocused (payload); })
+            .withEventListener ("textInputBlurred",
+                                [] (const juce::var&) { log ("[FOCUS] textInputBlurred event received"); })
+            .withEventListener ("forwardKeyDown",
+                                [this] (const juce::var& payload)
+                                {
+                                    if (const int key = payload.getProperty ("key", 0); key != 0)
+                                        forwardKeyToHost (key, true);
+                                })
+            .withEventListener ("forwardKeyUp",
+                                [this] (const juce::var& payload)
+                                {
+                                    if (const int key = payload.getProperty ("key", 0); key != 0)
+                                        forwardKeyToHost (key, false);
+                                })
+            .withResourceProvider ([this] (const juce::String& path) { return router.handleRequest (path); });
+
+    webView = std::make_unique<Browser> (options);
+    webView->setWantsKeyboardFocus (false);
+    addAndMakeVisible (*webView);
+    webView->setBounds (getLocalBounds());
+
+    log ("[WEBVIEW] goToURL START");
+    webView->goToURL (Browser::getResourceProviderRoot());
+    log ("[WEBVIEW] goToURL DONE, createWebView END");
+}
+
+void LumbraEditor::emit (const juce::Identifier& eventId, const juce::var& payload)
+{
+    if (webView != nullptr)
+        webView->emitEventIfBrowserIsVisible (eventId, payload);
+}
+
+void LumbraEditor::pollProcessorState()
+{
+    if (webView == nullptr)
+        return;
+
+    auto& controller = processor.getPreviewController();
+
+    if (controller.isPlaying())
+        emit ("playbackProgress", alc::page::objectWith ("progress", controller.getProgress()));
+
+    if (controller.consumePlaybackStopped())
+        emit ("playbackStopped", {});
+
+    if (int bpm = 0; controller.consumeBpmChanged (bpm))
+        emit ("bpmChanged", alc::page::objectWith ("bpm", bpm));
+
+    if (controller.consumeBpmMismatch())
+        emit ("bpmMismatch", {});
+}
+
+void LumbraEditor::playElement (const juce::var& payload)
+{
+    auto renders = alc::page::renderMapFromPayload (payload);
+    if (! renders.has_value())
+        return;
+
+    // The job holds the controller, which the processor owns and which outlives every editor,
+    // never the editor itself.
+    auto& controller = processor.getPreviewController();
+    controller.addJob ([&controller, map = std::move (*renders)] { controller.loadRenders (map); });
+}
+
+void LumbraEditor::setVolume (const juce::var& payload)
+{
+    auto* parameter = processor.getParameters().getParameter ("volume");
+    if (parameter == nullptr)
+        return;
+
+    const auto volume = alc::page::volumeFromPayload (payload);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (volume));
+}
+
+void LumbraEditor::startDrag (const juce::var& payload)
+{
+    const auto path = payload.getProperty ("alcPath", "").toString();
+    log ("[DRAG] start: " + path);
+
+    const auto focusLine = [this]
+    {
+        return juce::String ("hasKeyboardFocus=") + yesNo (hasKeyboardFocus (true)) + " webViewFocus="
+               + yesNo (webView != nullptr && webView->hasKeyboardFocus (true));
+    };
+    log ("[DRAG] pre-drag: " + focusLine());
+
+    // Only the library's own files and folders may leave through a drag: a page cannot hand
+    // the host any other file of the user.
+    const auto root = processor.getContentProvider().getLibraryPath();
+    const auto inside = alc::realPathInside (root, path.toStdString());
+    const juce::File file (path);
+    if (! inside.has_value() || ! (file.existsAsFile() || file.isDirectory()))
+    {
+        log ("[DRAG] file not found: " + path);
+        return;
+    }
+
+    log ("[DRAG] calling performExternalDragDropOfFiles");
+    juce::WeakReference<LumbraProcessor> owner (&processor);
+    performExternalDragDropOfFiles (juce::StringArray { path }, false, webView.get(),
+                                    [owner]
+                                    {
+                                        if (auto* p = owner.get())
+                                            p->getPreviewController().stop();
+                                        log ("[DRAG] completionCallback fired (preview stopped)");
+                                    });
+    log ("[DRAG] performExternalDragDropOfFiles returned, post-drag: " + focusLine());
+}
+
+void LumbraEditor::textInputFocused (const juce::var& payload)
+{
+    log ("[FOCUS] textInputFocused event received");
+
+    const int x = payload.getProperty ("x", 0);
+    const int y = payload.getProperty ("y", 0);
+    const int width = payload.getProperty ("width", 200);
+    const int height = payload.getProperty ("height", 36);
+    const auto value = payload.getProperty ("value", "").toString();
+
+    juce::Component::SafePointer<LumbraEditor> editor (this);
+    juce::MessageManager::callAsync ([editor, x, y, width, height, value]
+    {
+        if (editor != nullptr)
+            editor->showNativeTextInput (x, y, width, height, value);
+    });
+}
+
+void LumbraEditor::showNativeTextInput (int x, int y, int width, int height, const juce::String& value)
+{
+    if (nativeTextInput == nullptr)
+    {
+        nativeTextInput = std::make_unique<juce::TextEditor> ("nativeEmailInput");
+        auto& field = *nativeTextInput;
+        field.setPasswordCharacter (0);
+        field.setMultiLine (false, true);
+        field.setReturnKeyStartsNewLine (false);
+        field.setScrollbarsShown (false);
+        field.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff1a1a1c));
+        field.setColour (juce::TextEditor::textColourId, juce::Colour (0xffedecec));
+        field.setColour (juce::TextEditor::outlineColourId, juce::Colour (0xff3a3a3c));
+        field.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (0xff9dddf0));
+        field.setColour (juce::TextEditor::highlightColourId, juce::Colour (0xff9dddf0).withAlpha (0.3f));
+        field.setColour (juce::CaretComponent::caretColourId, juce::Colour (0xffedecec));
+        field.setFont (alc::makeFont (alc::FontOptions {}.withHeight (14.0f)));
+        field.setJustification (juce::Justification::centredLeft);
+
+        field.onTextChange = [this]
+        {
+            if (nativeTextInput != nullptr)
+                emit ("nativeTextChanged", alc::page::objectWith ("value", nativeTextInput->getText()));
+        };
+        field.onReturnKey = [this]
+        {
+            if (nativeTextInput == nullptr)
+                return;
+            emit ("nativeTextSubmit", alc::page::objectWith ("value", nativeTextInput->getText()));
+            if (nativeTextInput->isVisible())
+                nativeTextInput->setVisible (false);
+        };
+        field.onFocusLost = [this]
+        {
+            if (nativeTextInput != nullptr && nativeTextInput->isVisible())
+                nativeTextInput->setVisible (false);
+        };
+
+        addAndMakeVisible (field);
+    }
+
+    nativeTextInput->setBounds (x, y, width, height);
+    nativeTextInput->setText (value, juce::dontSendNotification);
+    nativeTextInput->setVisible (true);
+    nativeTextInput->toFront (true);
+    nativeTextInput->grabKeyboardFocus();
+}
+
+void LumbraEditor::forwardKeyToHost (int virtualKey, bool isDown)
+{
+    log ("[KEY] forwardKeyToHost vk=" + juce::String (virtualKey) + (isDown ? " DOWN" : " UP"));
+
+    auto* peer = getTopLevelComponent()->getPeer();
+    if (peer == nullptr)
+    {
+        log ("[KEY] peer=null, ABORT");
+        return;
+    }
+
+    if (alc::platform::forwardKeyToOutermostWindow (peer->getNativeHandle(), virtualKey, isDown)
+        == alc::platform::KeyForwardResult::unmappedKey)
+        log ("[KEY] no key on this system for vk=" + juce::String (virtualKey));
+}

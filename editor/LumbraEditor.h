@@ -1,7 +1,10 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "content/ResourceRouter.h"
+#include "webview/WebBrowserComponent.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 class LumbraProcessor;
 
@@ -23,12 +26,30 @@ public:
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
 
+    /** Lays the native text field over the page's own field, with its text. */
+    void showNativeTextInput (int x, int y, int width, int height, const juce::String& value);
+
+    /** Posts a key, as a Windows virtual-key code, to the host's window. */
+    void forwardKeyToHost (int virtualKey, bool isDown);
+
     static constexpr juce::uint32 backgroundColour = 0xff151517;
 
 private:
     void timerCallback() override;
+    void createWebView();
+    void pollProcessorState();
+    void emit (const juce::Identifier& eventId, const juce::var& payload);
 
+    void startDrag (const juce::var& payload);
+    void playElement (const juce::var& payload);
+    void setVolume (const juce::var& payload);
+    void textInputFocused (const juce::var& payload);
+
+    std::unique_ptr<web::WebBrowserComponent> webView;
     LumbraProcessor& processor;
+    ResourceRouter router;
+    std::unique_ptr<juce::TextEditor> nativeTextInput;
+    bool webViewCreated = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LumbraEditor)
 };

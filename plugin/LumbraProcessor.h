@@ -68,5 +68,8 @@ private:
     double lastHostBpm = 120.0;
     std::atomic<int> currentHostBpm { 120 };
 
+    // Lets work that may outlive an editor, such as a drag's completion, find out whether
+    // the processor still exists.
+    JUCE_DECLARE_WEAK_REFERENCEABLE (LumbraProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LumbraProcessor)
 };

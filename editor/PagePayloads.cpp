@@ -1,0 +1,67 @@
+#include "editor/PagePayloads.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace alc::page
+{
+
+std::int32_t leadingInteger (const juce::String& text)
+{
+    const auto utf8 = text.toStdString();
+    const long long value = std::strtoll (utf8.c_str(), nullptr, 10);
+    if (value > std::numeric_limits<std::int32_t>::max())
+        return std::numeric_limits<std::int32_t>::max();
+    if (value < std::numeric_limits<std::int32_t>::min())
+        return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t> (value);
+}
+
+std::optional<RenderMap> renderMapFromPayload (const juce::var& payload)
+{
+    const auto renders = payload.getProperty ("renders", juce::var());
+    auto* object = renders.getDynamicObject();
+    if (object == nullptr)
+        return std::nullopt;
+
+    RenderMap map;
+    for (const auto& property : object->getProperties())
+        map[leadingInteger (property.name.toString())] = property.value.toString().toStdString();
+    return map;
+}
+
+float volumeFromPayload (const juce::var& payload)
+{
+    return static_cast<float> (payload.getProperty ("volume", 0.8));
+}
+
+juce::var peaksToVar (const std::vector<float>& peaks)
+{
+    juce::Array<juce::var> values;
+    values.ensureStorageAllocated (static_cast<int> (peaks.size()));
+    for (auto peak : peaks)
+        values.add (std::isfinite (peak) ? static_cast<double> (peak) : 0.0);
+    return values;
+}
+
+bool isOpenableExternalUrl (const juce::String& url)
+{
+    const auto scheme = url.upToFirstOccurrenceOf (":", false, false).trim().toLowerCase();
+    if (! url.contains (":"))
+        return false;
+    if (scheme == "mailto")
+        return url.length() > 7;
+    return (scheme == "http" || scheme == "https") && url.fromFirstOccurrenceOf (":", false, false).startsWith ("//")
+           && url.length() > scheme.length() + 3;
+}
+
+juce::var objectWith (const juce::Identifier& name, const juce::var& value)
+{
+    auto object = std::make_unique<juce::DynamicObject>();
+    object->setProperty (name, value);
+    return juce::var (object.release());
+}
+
+} // namespace alc::page

@@ -1,0 +1,8 @@
+#include "platform/BrowserEnvironment.h"
+
+namespace alc::platform
+{
+
+void applyBrowserProcessEnvironment() {}
+
+} // namespace alc::platform
