@@ -1,4 +1,5 @@
 #include "plugin/PluginIdentity.h"
+#include "tools/ServeCommand.h"
 
 #include <cstring>
 #include <iostream>
@@ -8,7 +9,8 @@ namespace
 {
 int printUsage (std::ostream& out, int exitCode)
 {
-    out << "usage: lumbra --version\n";
+    out << "usage: lumbra --version\n"
+           "       lumbra serve ROOT PATH\n";
     return exitCode;
 }
 } // namespace
@@ -24,6 +26,9 @@ int main (int argc, char** argv)
         std::cout << "lumbra " << alc::identity::versionString << " (" << alc::identity::pluginName << ")\n";
         return 0;
     }
+
+    if (command == "serve")
+        return runServeCommand (argc, argv);
 
     if (command == "--help" || command == "-h")
         return printUsage (std::cout, 0);
