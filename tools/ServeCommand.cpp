@@ -1,4 +1,4 @@
-#include "tools/ServeCommand.h"
+#include "tools/Commands.h"
 
 #include "content/LocalContentProvider.h"
 #include "content/ResourceRouter.h"
@@ -45,9 +45,9 @@ juce::File uiFolderOfInstalledBundle()
 }
 } // namespace
 
-int runServeCommand (int argc, char** argv)
+int runServeCommand (const std::vector<std::string>& args)
 {
-    if (argc != 4)
+    if (args.size() != 2)
     {
         std::cerr << "usage: lumbra serve ROOT PATH\n";
         return 2;
@@ -56,7 +56,7 @@ int runServeCommand (int argc, char** argv)
     const juce::ScopedJuceInitialiser_GUI juce;
     LumbraProcessor processor;
     alc::LocalContentProvider provider (juce::File::getCurrentWorkingDirectory()
-                                            .getChildFile (juce::String::fromUTF8 (argv[2]))
+                                            .getChildFile (juce::String::fromUTF8 (args[0].c_str()))
                                             .getFullPathName()
                                             .toStdString());
 
@@ -66,7 +66,7 @@ int runServeCommand (int argc, char** argv)
         [&processor] { return processor.getCurrentHostBpm(); }, [&processor] { return processor.getSystemInfo(); },
         [&provider]() -> alc::ContentProvider& { return provider; }, [] { return uiFolderOfInstalledBundle(); });
 
-    const auto resource = router.handleRequest (juce::String::fromUTF8 (argv[3]));
+    const auto resource = router.handleRequest (juce::String::fromUTF8 (args[1].c_str()));
     if (!resource.has_value())
     {
         std::cerr << "no resource\n";
