@@ -32,18 +32,24 @@ namespace
     }
 } // namespace
 
-std::optional<std::string> realFileInside (const std::string& root, const std::string& path)
+std::optional<std::string> realPathInside (const std::string& root, const std::string& path)
 {
     const auto realRoot = realPath (root);
-    const auto realFile = realPath (path);
-    if (!realRoot.has_value() || !realFile.has_value())
+    const auto realEntry = realPath (path);
+    if (!realRoot.has_value() || !realEntry.has_value() || !isStrictlyBelow (*realRoot, *realEntry))
         return std::nullopt;
 
+    return realEntry->u8string();
+}
+
+std::optional<std::string> realFileInside (const std::string& root, const std::string& path)
+{
+    auto inside = realPathInside (root, path);
     std::error_code error;
-    if (!fs::is_regular_file (*realFile, error) || !isStrictlyBelow (*realRoot, *realFile))
+    if (!inside.has_value() || !fs::is_regular_file (fs::u8path (*inside), error))
         return std::nullopt;
 
-    return realFile->u8string();
+    return inside;
 }
 
 } // namespace alc
