@@ -222,7 +222,9 @@ void PreviewEngine::finishBlock (int numSamples, const Transport& transport)
     if (! swapRamp.isSmoothing() && outgoing != nullptr && retired == nullptr)
         retired = std::move (outgoing);
 
-    if (stopRequested.load() && ! stopRamp.isSmoothing())
+    // Only a fade that has actually run counts as finished: a stop asked for after this
+    // block's ramp step (another thread, or the host stopping just now) fades from the next.
+    if (stopRequested.load() && stopRamp.getTargetValue() == 0.0 && ! stopRamp.isSmoothing())
     {
         playing.exchange (false);
         stopRequested.exchange (false);
