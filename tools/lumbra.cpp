@@ -1,4 +1,5 @@
 #include "plugin/PluginIdentity.h"
+#include "tools/PreviewCommand.h"
 
 #include <cstring>
 #include <iostream>
@@ -24,6 +25,9 @@ int main (int argc, char** argv)
         std::cout << "lumbra " << alc::identity::versionString << " (" << alc::identity::pluginName << ")\n";
         return 0;
     }
+
+    if (command == "preview")
+        return runPreviewCommand (argc - 2, argv + 2);
 
     if (command == "--help" || command == "-h")
         return printUsage (std::cout, 0);
