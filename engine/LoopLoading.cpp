@@ -1,5 +1,7 @@
 #include "engine/PreviewEngine.h"
 
+#include "engine/LagrangeResampler.h"
+
 #include "support/DiagnosticLog.h"
 #include "support/NumberFormat.h"
 
@@ -31,22 +33,14 @@ namespace
         return numSamples > 0 && numSamples <= std::numeric_limits<int>::max();
     }
 
-    /** Resamples every channel of decoded by ratio into a buffer of outLength samples. The
-        interpolator is told how much input there is, so the last output samples read
-        silence instead of running past the decoded audio.
+    /** Resamples every channel of decoded by ratio into a buffer of outLength samples. Past
+        the decoded audio the interpolator reads silence, never beyond the buffer.
     */
     void resampleInto (juce::AudioBuffer<float>& resampled, const juce::AudioBuffer<float>& decoded, double ratio,
                        int outLength)
     {
         resampled.setSize (decoded.getNumChannels(), outLength);
-
-        for (int channel = 0; channel < decoded.getNumChannels(); ++channel)
-        {
-            juce::LagrangeInterpolator interpolator;
-            interpolator.reset();
-            interpolator.process (ratio, decoded.getReadPointer (channel), resampled.getWritePointer (channel),
-                                  outLength, decoded.getNumSamples(), 0);
-        }
+        resampleLagrange (decoded, resampled, ratio);
     }
 
     /** Blends the last F samples of the loop into its first F, so the wrap from the loop's end
@@ -91,15 +85,15 @@ std::unique_ptr<LoopBuffer> PreviewEngine::loadLoop (const std::string& path, st
     const auto hostRate = hostSampleRate.load();
 
     const auto pathText = juce::String::fromUTF8 (path.c_str());
-    if (! juce::File::isAbsolutePath (pathText))
+    if (!juce::File::isAbsolutePath (pathText))
         return {};
 
     const std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (juce::File (pathText)));
     if (reader == nullptr || reader->lengthInSamples == 0)
         return {};
 
-    if (! fitsInAudioBuffer (reader->lengthInSamples) || reader->numChannels == 0 || reader->sampleRate <= 0.0
-        || renderBpm <= 0)
+    if (!fitsInAudioBuffer (reader->lengthInSamples) || reader->numChannels == 0 || reader->sampleRate <= 0.0 ||
+        renderBpm <= 0)
         return {};
 
     const auto fileRate = reader->sampleRate;
@@ -124,24 +118,24 @@ std::unique_ptr<LoopBuffer> PreviewEngine::loadLoop (const std::string& path, st
         {
             const auto ratio = fileRate / hostRate;
             const auto outLength = static_cast<juce::int64> (std::ceil (length / ratio));
-            if (! fitsInAudioBuffer (outLength))
+            if (!fitsInAudioBuffer (outLength))
                 return {};
 
             resampleInto (loop->audio, decoded, ratio, static_cast<int> (outLength));
             loop->sampleRate = static_cast<std::int32_t> (hostRate);
 
-            log.log ("[RESAMPLE] direct, ratio=" + fixed (ratio, 4) + ", fileSR=" + formatGeneral (fileRate)
-                     + ", hostSR=" + formatGeneral (hostRate));
+            log.log ("[RESAMPLE] direct, ratio=" + fixed (ratio, 4) + ", fileSR=" + formatGeneral (fileRate) +
+                     ", hostSR=" + formatGeneral (hostRate));
         }
         else
         {
             loop->audio = std::move (decoded);
-            log.log (juce::String::fromUTF8 ("[RESAMPLE] NONE \xe2\x80\x94 file SR matches host SR (")
-                     + formatGeneral (fileRate) + ")");
+            log.log (juce::String::fromUTF8 ("[RESAMPLE] NONE \xe2\x80\x94 file SR matches host SR (") +
+                     formatGeneral (fileRate) + ")");
         }
 
-        const auto fullLoop = static_cast<juce::int64> (static_cast<double> (loop->sampleRate)
-                                                        * (secondsTimesBpmPerLoop / renderBpm));
+        const auto fullLoop =
+            static_cast<juce::int64> (static_cast<double> (loop->sampleRate) * (secondsTimesBpmPerLoop / renderBpm));
         loop->loopLength = std::min (static_cast<juce::int64> (loop->audio.getNumSamples()), fullLoop);
 
         bakeSeamCrossfade (loop->audio, loop->loopLength);
@@ -158,11 +152,11 @@ std::unique_ptr<LoopBuffer> PreviewEngine::loadLoop (const std::string& path, st
         const auto expected = secondsTimesBpmPerLoop / renderBpm * hostRate;
         const auto delta = static_cast<double> (loop->loopLength) - expected;
         const auto loopLengthText = juce::String (static_cast<juce::int64> (loop->loopLength));
-        log.log ("[LOAD] file: " + pathText + ", fileSR: " + formatGeneral (fileRate) + ", hostSR: "
-                 + formatGeneral (hostRate) + ", resampled: " + (resampled ? "yes" : "no") + ", loopLen: "
-                 + loopLengthText + " frames, effectiveLoop: " + loopLengthText + ", fadeLen: 0, BPM: "
-                 + juce::String (renderBpm) + ", expectedLoopLen: " + fixed (expected, 1) + ", loopDelta: "
-                 + fixed (delta, 1) + " (" + fixed (delta / hostRate * 1000.0, 3) + "ms)");
+        log.log ("[LOAD] file: " + pathText + ", fileSR: " + formatGeneral (fileRate) +
+                 ", hostSR: " + formatGeneral (hostRate) + ", resampled: " + (resampled ? "yes" : "no") +
+                 ", loopLen: " + loopLengthText + " frames, effectiveLoop: " + loopLengthText +
+                 ", fadeLen: 0, BPM: " + juce::String (renderBpm) + ", expectedLoopLen: " + fixed (expected, 1) +
+                 ", loopDelta: " + fixed (delta, 1) + " (" + fixed (delta / hostRate * 1000.0, 3) + "ms)");
 
         return loop;
     }

@@ -16,18 +16,14 @@ namespace
     // The level a freshly prepared engine glides from to the volume the processor sets next.
     constexpr float preparedGain = 0.8f;
 
-    template <typename Ramp>
-    void resetRamp (Ramp& ramp, double sampleRate, double seconds, double value)
+    template <typename Ramp> void resetRamp (Ramp& ramp, double sampleRate, double seconds, double value)
     {
         ramp.reset (static_cast<int> (std::floor (sampleRate * seconds)));
         ramp.setCurrentAndTargetValue (value);
     }
 } // namespace
 
-PreviewEngine::PreviewEngine()
-{
-    formatManager.registerBasicFormats();
-}
+PreviewEngine::PreviewEngine() { formatManager.registerBasicFormats(); }
 
 PreviewEngine::~PreviewEngine() = default;
 
@@ -58,12 +54,12 @@ void PreviewEngine::prepare (double sampleRate, int samplesPerBlock)
     }
 
     auto& log = DiagnosticLog::getInstance();
-    log.log ("[PREPARE] sampleRate: " + formatGeneral (oldRate) + " -> " + formatGeneral (sampleRate)
-             + ", samplesPerBlock: " + juce::String (oldBlock) + " -> " + juce::String (samplesPerBlock));
+    log.log ("[PREPARE] sampleRate: " + formatGeneral (oldRate) + " -> " + formatGeneral (sampleRate) +
+             ", samplesPerBlock: " + juce::String (oldBlock) + " -> " + juce::String (samplesPerBlock));
 
     if (std::abs (oldRate - sampleRate) > 1.0 && loopLoaded)
-        log.log ("[PREPARE] WARNING: sample rate changed while buffer loaded! Buffer SR=" + juce::String (loadedRate)
-                 + ", New host SR=" + formatGeneral (sampleRate));
+        log.log ("[PREPARE] WARNING: sample rate changed while buffer loaded! Buffer SR=" + juce::String (loadedRate) +
+                 ", New host SR=" + formatGeneral (sampleRate));
 }
 
 void PreviewEngine::setVolume (float volume)
@@ -72,10 +68,7 @@ void PreviewEngine::setVolume (float volume)
     volumeChanged.store (true, std::memory_order_release);
 }
 
-void PreviewEngine::requestStop()
-{
-    stopRequested.exchange (true);
-}
+void PreviewEngine::requestStop() { stopRequested.exchange (true); }
 
 void PreviewEngine::loadRenders (const RenderMap& renders, double bpm)
 {
@@ -84,9 +77,9 @@ void PreviewEngine::loadRenders (const RenderMap& renders, double bpm)
         return;
 
     if (chosen != roundTempo (bpm))
-        DiagnosticLog::getInstance().log ("[RENDER_MISMATCH] hostBpm=" + formatGeneral (bpm) + ", selectedRender="
-                                          + juce::String (chosen) + " (available: "
-                                          + juce::String (static_cast<juce::int64> (renders.size())) + " renders)");
+        DiagnosticLog::getInstance().log (
+            "[RENDER_MISMATCH] hostBpm=" + formatGeneral (bpm) + ", selectedRender=" + juce::String (chosen) +
+            " (available: " + juce::String (static_cast<juce::int64> (renders.size())) + " renders)");
 
     if (auto loop = loadLoop (renders.at (chosen), chosen))
         installLoop (std::move (loop));
@@ -135,8 +128,8 @@ void PreviewEngine::installLoop (std::unique_ptr<LoopBuffer> loop)
     playing.exchange (true);
 
     if (swapped)
-        DiagnosticLog::getInstance().log ("[CROSSFADE] swap while playing, fadeOutPos="
-                                          + juce::String (static_cast<juce::int64> (swapPosition)));
+        DiagnosticLog::getInstance().log ("[CROSSFADE] swap while playing, fadeOutPos=" +
+                                          juce::String (static_cast<juce::int64> (swapPosition)));
 }
 
 std::vector<float> PreviewEngine::getWaveformPeaks() const

@@ -25,11 +25,11 @@ namespace
 
 void PreviewEngine::process (juce::AudioBuffer<float>& buffer, juce::AudioPlayHead* playHead, double bpm)
 {
-    if (! playing.load() && ! stopRequested.load())
+    if (!playing.load() && !stopRequested.load())
         return;
 
     const juce::SpinLock::ScopedTryLockType lock (bufferLock);
-    if (! lock.isLocked())
+    if (!lock.isLocked())
     {
         DiagnosticLog::getInstance().log ("[SPINLOCK_FAIL] processBlock skipped \xe2\x80\x94 buffer lock busy");
         return;
@@ -44,7 +44,7 @@ void PreviewEngine::process (juce::AudioBuffer<float>& buffer, juce::AudioPlayHe
     if (volumeChanged.exchange (false, std::memory_order_acq_rel))
     {
         const auto target = static_cast<double> (volumeTarget.load());
-        if (! juce::approximatelyEqual (target, gainRamp.getTargetValue()))
+        if (!juce::approximatelyEqual (target, gainRamp.getTargetValue()))
             gainRamp.setTargetValue (target);
     }
 
@@ -76,13 +76,14 @@ void PreviewEngine::process (juce::AudioBuffer<float>& buffer, juce::AudioPlayHe
     finishBlock (buffer.getNumSamples(), transport);
 }
 
-PreviewEngine::Transport PreviewEngine::followTransport (
-    const juce::Optional<juce::AudioPlayHead::PositionInfo>& position, double bpm, int loopLength)
+PreviewEngine::Transport
+PreviewEngine::followTransport (const juce::Optional<juce::AudioPlayHead::PositionInfo>& position, double bpm,
+                                int loopLength)
 {
     Transport transport;
     transport.bpm = bpm;
 
-    if (! position.hasValue())
+    if (!position.hasValue())
         return transport;
 
     if (const auto hostBpm = position->getBpm())
@@ -90,7 +91,7 @@ PreviewEngine::Transport PreviewEngine::followTransport (
 
     if (position->getIsPlaying())
     {
-        if (! syncStarted)
+        if (!syncStarted)
         {
             // This block still plays free-running and fades out; the next one is synced.
             syncStarted = true;
@@ -109,7 +110,7 @@ PreviewEngine::Transport PreviewEngine::followTransport (
 
     syncStarted = false;
 
-    if (! freeMode.load())
+    if (!freeMode.load())
     {
         // Go on free-running from where the host stopped, and fade out from the next block.
         const auto stoppedAt = position->getPpqPosition().orFallback (0.0);
@@ -184,9 +185,8 @@ void PreviewEngine::render (juce::AudioBuffer<float>& buffer, const Transport& t
             {
                 const auto* outgoingSource =
                     fading->audio.getReadPointer (std::min (channel, fading->audio.getNumChannels() - 1));
-                const auto old = transport.synced
-                                     ? interpolate (outgoingSource, fading->loopLength, outgoingPosition)
-                                     : outgoingSource[outgoingIndex];
+                const auto old = transport.synced ? interpolate (outgoingSource, fading->loopLength, outgoingPosition)
+                                                  : outgoingSource[outgoingIndex];
                 out[i] += (fadeOutWeight * (old * gain) + fadeInWeight * value) * stopWeight;
             }
             else
@@ -215,16 +215,16 @@ void PreviewEngine::finishBlock (int numSamples, const Transport& transport)
 
     fadeForSync = false;
 
-    if (outgoing != nullptr && ! transport.synced)
+    if (outgoing != nullptr && !transport.synced)
         fadeOutPos += numSamples;
 
     // Parked, not freed: the next installation frees it on the loading thread.
-    if (! swapRamp.isSmoothing() && outgoing != nullptr && retired == nullptr)
+    if (!swapRamp.isSmoothing() && outgoing != nullptr && retired == nullptr)
         retired = std::move (outgoing);
 
     // Only a fade that has actually run counts as finished: a stop asked for after this
     // block's ramp step (another thread, or the host stopping just now) fades from the next.
-    if (stopRequested.load() && stopRamp.getTargetValue() == 0.0 && ! stopRamp.isSmoothing())
+    if (stopRequested.load() && stopRamp.getTargetValue() == 0.0 && !stopRamp.isSmoothing())
     {
         playing.exchange (false);
         stopRequested.exchange (false);

@@ -43,7 +43,7 @@ bool parseNumber (const char* text, double& value)
 juce::var parseRenders (const juce::String& argument)
 {
     auto parsed = juce::JSON::parse (argument);
-    if (! parsed.isObject() && juce::File::isAbsolutePath (argument) && juce::File (argument).existsAsFile())
+    if (!parsed.isObject() && juce::File::isAbsolutePath (argument) && juce::File (argument).existsAsFile())
         parsed = juce::JSON::parse (juce::File (argument).loadFileAsString());
     return parsed;
 }
@@ -72,7 +72,7 @@ std::optional<Options> parseOptions (int argc, char** argv)
             options.out = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (value));
             haveOut = true;
         }
-        else if (! parseNumber (value, number))
+        else if (!parseNumber (value, number))
             return std::nullopt;
         else if (flag == "--host-rate" && number > 0.0)
             options.hostRate = number;
@@ -88,7 +88,7 @@ std::optional<Options> parseOptions (int argc, char** argv)
             return std::nullopt;
     }
 
-    if (! haveRenders || ! haveOut)
+    if (!haveRenders || !haveOut)
         return std::nullopt;
 
     return options;
@@ -113,13 +113,16 @@ alc::RenderMap renderMapFrom (const juce::var& renders)
 class HostTransport : public juce::AudioPlayHead
 {
 public:
-    HostTransport (const Options& options) : options (options) {}
+    HostTransport (const Options& options)
+        : options (options)
+    {
+    }
 
     juce::Optional<PositionInfo> getPosition() const override
     {
         PositionInfo info;
         info.setBpm (options.hostBpm);
-        info.setTimeSignature (juce::AudioPlayHead::TimeSignature {});
+        info.setTimeSignature (juce::AudioPlayHead::TimeSignature{});
 
         if (options.playFromPpq.has_value())
         {
@@ -165,10 +168,10 @@ public:
         log.flushPending();
 
         juce::FileInputStream in (log.getLogFile());
-        if (! in.openedOk() || ! in.setPosition (position))
+        if (!in.openedOk() || !in.setPosition (position))
             return;
 
-        while (! in.isExhausted())
+        while (!in.isExhausted())
         {
             const auto line = in.readNextLine();
             const auto text = line.fromFirstOccurrenceOf ("] ", false, false);
@@ -186,7 +189,7 @@ bool writeFloatWav (const juce::File& file, const juce::AudioBuffer<float>& audi
 {
     file.deleteFile();
     auto stream = std::make_unique<juce::FileOutputStream> (file);
-    if (! stream->openedOk())
+    if (!stream->openedOk())
         return false;
 
     juce::WavAudioFormat wav;
@@ -203,7 +206,7 @@ bool writeFloatWav (const juce::File& file, const juce::AudioBuffer<float>& audi
 int runPreviewCommand (int argc, char** argv)
 {
     const auto options = parseOptions (argc, argv);
-    if (! options.has_value())
+    if (!options.has_value())
     {
         std::cerr << usage;
         return 2;
@@ -234,14 +237,16 @@ int runPreviewCommand (int argc, char** argv)
     // What the page's "playElement" does: a job on the controller's load thread.
     auto& controller = processor.getPreviewController();
     juce::WaitableEvent loaded;
-    controller.addJob ([&controller, &loaded, renders = renderMapFrom (options->renders)] {
-        controller.loadRenders (renders);
-        loaded.signal();
-    });
+    controller.addJob (
+        [&controller, &loaded, renders = renderMapFrom (options->renders)]
+        {
+            controller.loadRenders (renders);
+            loaded.signal();
+        });
 
     const auto finished = loaded.wait (loadTimeoutMs);
     logEcho.printNew();
-    if (! finished || ! controller.isPlaying())
+    if (!finished || !controller.isPlaying())
     {
         std::cerr << "lumbra preview: no render could be loaded and started\n";
         return 1;
@@ -265,7 +270,7 @@ int runPreviewCommand (int argc, char** argv)
 
     logEcho.printNew();
 
-    if (! writeFloatWav (options->out, rendered, options->hostRate))
+    if (!writeFloatWav (options->out, rendered, options->hostRate))
     {
         std::cerr << "lumbra preview: cannot write " << options->out.getFullPathName() << "\n";
         return 1;

@@ -14,7 +14,7 @@ namespace
         file.getParentDirectory().createDirectory();
 
         auto stream = std::make_unique<juce::FileOutputStream> (file);
-        if (! stream->openedOk())
+        if (!stream->openedOk())
             return {};
 
         std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (
@@ -39,10 +39,30 @@ juce::AudioBuffer<float> makeAudio (int numChannels, int numSamples, const std::
 
 juce::AudioBuffer<float> makeTone (int numChannels, int numSamples, double sampleRate, double frequency)
 {
-    return makeAudio (numChannels, numSamples, [=] (int c, int i) {
-        const auto level = 0.5 - 0.1 * c;
-        return static_cast<float> (level * std::sin (juce::MathConstants<double>::twoPi * frequency * i / sampleRate));
-    });
+    return makeAudio (numChannels, numSamples,
+                      [=] (int c, int i)
+                      {
+                          const auto level = 0.5 - 0.1 * c;
+                          return static_cast<float> (
+                              level * std::sin (juce::MathConstants<double>::twoPi * frequency * i / sampleRate));
+                      });
+}
+
+juce::AudioBuffer<float> makeGroove (int numChannels, int numSamples, double sampleRate)
+{
+    juce::Random random (42);
+    const auto hitLength = sampleRate * 0.25; // an eighth note at 120 BPM
+    return makeAudio (numChannels, numSamples,
+                      [&] (int c, int i)
+                      {
+                          const auto t = i / sampleRate;
+                          auto chord = 0.0;
+                          for (auto frequency : {110.0, 220.0 * 1.26, 330.0, 440.0 * 1.5})
+                              chord += 0.08 * std::sin (juce::MathConstants<double>::twoPi * frequency * t + c);
+                          const auto sinceHit = std::fmod ((double) i, hitLength) / sampleRate;
+                          const auto hit = 0.4 * std::exp (-sinceHit * 30.0) * (random.nextFloat() * 2.0 - 1.0);
+                          return static_cast<float> (chord + hit);
+                      });
 }
 
 juce::AudioBuffer<float> makeNoise (int numChannels, int numSamples, juce::int64 seed)

@@ -16,6 +16,11 @@ juce::AudioBuffer<float> makeAudio (int numChannels, int numSamples, const std::
 /** A sine at frequency per channel, each channel at its own level (0.5, 0.4, ...). */
 juce::AudioBuffer<float> makeTone (int numChannels, int numSamples, double sampleRate, double frequency = 441.0);
 
+/** Something like a rendered loop: a chord of tones over noise hits on every eighth note at
+    120 BPM, decaying; broadband, so a codec has to spend as much on it as on music.
+*/
+juce::AudioBuffer<float> makeGroove (int numChannels, int numSamples, double sampleRate);
+
 /** Deterministic noise in [-0.5, 0.5): distinct values that expose any misplaced sample. */
 juce::AudioBuffer<float> makeNoise (int numChannels, int numSamples, juce::int64 seed = 1);
 

@@ -20,74 +20,82 @@ TEST (EngineConcurrency, LoadsStopsVolumeChangesAndProcessingRunTogether)
     const auto folder = testing_utilities::freshFolder ("concurrency");
     std::vector<std::string> paths;
     for (int i = 0; i < 3; ++i)
-        paths.push_back (audio_fixtures::writeWav (folder.getChildFile ("loop" + juce::String (i) + ".wav"),
-                                                   audio_fixtures::makeTone (2, 6000 + i * 1000, 48000.0, 200.0 + i * 50),
-                                                   48000.0)
-                             .getFullPathName()
-                             .toStdString());
+        paths.push_back (
+            audio_fixtures::writeWav (folder.getChildFile ("loop" + juce::String (i) + ".wav"),
+                                      audio_fixtures::makeTone (2, 6000 + i * 1000, 48000.0, 200.0 + i * 50), 48000.0)
+                .getFullPathName()
+                .toStdString());
 
     alc::PreviewEngine engine;
     engine.prepare (44100.0, 256);
     engine.setVolume (0.9f);
     alc::DiagnosticLog::getInstance().flushPending();
 
-    std::atomic<bool> loadsDone { false };
-    std::atomic<int> audibleBlocks { 0 };
-    std::atomic<bool> badSample { false };
+    std::atomic<bool> loadsDone{false};
+    std::atomic<int> audibleBlocks{0};
+    std::atomic<bool> badSample{false};
 
-    std::thread loader ([&] {
-        for (int i = 0; i < 150; ++i)
-            engine.loadRenders ({ { 120, paths[(size_t) i % paths.size()] }, { 145, paths[0] } },
-                                i % 2 == 0 ? 120.0 : 140.0);
-        loadsDone = true;
-    });
-
-    std::thread messageThread ([&] {
-        juce::Random random (3);
-        while (! loadsDone)
+    std::thread loader (
+        [&]
         {
-            engine.setVolume (random.nextFloat());
-            if (random.nextInt (10) == 0)
-                engine.requestStop();
-            engine.consumePlaybackStopped();
-            juce::ignoreUnused (engine.isPlaying(), engine.getProgress(), engine.getWaveformPeaks());
-            if (random.nextInt (20) == 0)
-                alc::DiagnosticLog::getInstance().flushPending();
-            std::this_thread::yield();
-        }
-    });
+            for (int i = 0; i < 150; ++i)
+                engine.loadRenders ({{120, paths[(size_t) i % paths.size()]}, {145, paths[0]}},
+                                    i % 2 == 0 ? 120.0 : 140.0);
+            loadsDone = true;
+        });
 
-    std::thread hostThread ([&] {
-        for (int i = 0; i < 5 && ! loadsDone; ++i)
+    std::thread messageThread (
+        [&]
         {
-            engine.prepare (i % 2 == 0 ? 48000.0 : 44100.0, 256);
-            std::this_thread::sleep_for (std::chrono::milliseconds (5));
-        }
-    });
+            juce::Random random (3);
+            while (!loadsDone)
+            {
+                engine.setVolume (random.nextFloat());
+                if (random.nextInt (10) == 0)
+                    engine.requestStop();
+                engine.consumePlaybackStopped();
+                juce::ignoreUnused (engine.isPlaying(), engine.getProgress(), engine.getWaveformPeaks());
+                if (random.nextInt (20) == 0)
+                    alc::DiagnosticLog::getInstance().flushPending();
+                std::this_thread::yield();
+            }
+        });
 
-    std::thread audioThread ([&] {
-        ScriptedPlayHead host;
-        juce::AudioBuffer<float> block (2, 256);
-        double ppq = 0.0;
-        for (int b = 0; ! loadsDone || b < 64; ++b)
+    std::thread hostThread (
+        [&]
         {
-            if ((b / 40) % 2 == 0)
-                host.stop (ppq);
-            else
-                host.play (ppq += 0.05);
+            for (int i = 0; i < 5 && !loadsDone; ++i)
+            {
+                engine.prepare (i % 2 == 0 ? 48000.0 : 44100.0, 256);
+                std::this_thread::sleep_for (std::chrono::milliseconds (5));
+            }
+        });
 
-            block.clear();
-            engine.process (block, b % 7 == 0 ? nullptr : &host, 120.0);
+    std::thread audioThread (
+        [&]
+        {
+            ScriptedPlayHead host;
+            juce::AudioBuffer<float> block (2, 256);
+            double ppq = 0.0;
+            for (int b = 0; !loadsDone || b < 64; ++b)
+            {
+                if ((b / 40) % 2 == 0)
+                    host.stop (ppq);
+                else
+                    host.play (ppq += 0.05);
 
-            const auto magnitude = block.getMagnitude (0, 256);
-            if (! std::isfinite (magnitude) || magnitude > 2.0f)
-                badSample = true;
-            if (magnitude > 0.0f)
-                ++audibleBlocks;
-        }
-    });
+                block.clear();
+                engine.process (block, b % 7 == 0 ? nullptr : &host, 120.0);
 
-    for (auto* thread : { &loader, &messageThread, &hostThread, &audioThread })
+                const auto magnitude = block.getMagnitude (0, 256);
+                if (!std::isfinite (magnitude) || magnitude > 2.0f)
+                    badSample = true;
+                if (magnitude > 0.0f)
+                    ++audibleBlocks;
+            }
+        });
+
+    for (auto* thread : {&loader, &messageThread, &hostThread, &audioThread})
         thread->join();
 
     EXPECT_FALSE (badSample);

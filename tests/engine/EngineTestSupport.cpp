@@ -25,10 +25,7 @@ void ScriptedPlayHead::play (double ppq, double bpm, juce::int64 timeInSamples)
     position = info;
 }
 
-LogCapture::LogCapture()
-{
-    clear();
-}
+LogCapture::LogCapture() { clear(); }
 
 void LogCapture::clear()
 {
@@ -57,7 +54,7 @@ std::vector<std::string> LogCapture::messages()
 
         const auto line = text.substr (lineStart, lineEnd - lineStart);
         const auto afterTimestamp = line.find ("] ");
-        if (! line.empty() && line[0] == '[' && afterTimestamp != std::string::npos)
+        if (!line.empty() && line[0] == '[' && afterTimestamp != std::string::npos)
             result.push_back (line.substr (afterTimestamp + 2));
 
         lineStart = lineEnd + 1;

@@ -1,5 +1,6 @@
 #include "AudioFixtures.h"
 #include "EngineTestSupport.h"
+#include "engine/LagrangeResampler.h"
 #include "tests/TestUtilities.h"
 
 #include <gtest/gtest.h>
@@ -12,10 +13,7 @@ using namespace engine_testing;
 
 namespace
 {
-std::string pathOf (const juce::File& file)
-{
-    return file.getFullPathName().toStdString();
-}
+std::string pathOf (const juce::File& file) { return file.getFullPathName().toStdString(); }
 
 class LoopLoadingTest : public ::testing::Test
 {
@@ -41,24 +39,24 @@ TEST_F (LoopLoadingTest, ResamplesA48kRenderUnderA44kHostAndReportsIt)
     EXPECT_EQ (loop->loopLength, 91875);
 
     const auto ratio = 48000.0 / 44100.0;
-    for (int i : { 3000, 50000, 91000 })
+    for (int i : {3000, 50000, 91000})
         EXPECT_NEAR (loop->audio.getSample (0, i) * 131072.0, i * ratio - 2.0, 1.0e-2) << i;
 
     const auto messages = log.messages();
     ASSERT_EQ (messages.size(), 3u);
     EXPECT_EQ (messages[0], "[RESAMPLE] direct, ratio=1.0884, fileSR=48000, hostSR=44100");
     EXPECT_EQ (messages[1], "[CROSSFADE] pre-baked 2048 samples (Windows)");
-    EXPECT_EQ (messages[2], "[LOAD] file: " + pathOf (file)
-                                + ", fileSR: 48000, hostSR: 44100, resampled: yes, loopLen: 91875 frames, "
-                                  "effectiveLoop: 91875, fadeLen: 0, BPM: 120, expectedLoopLen: 705600.0, "
-                                  "loopDelta: -613725.0 (-13916.667ms)");
+    EXPECT_EQ (messages[2], "[LOAD] file: " + pathOf (file) +
+                                ", fileSR: 48000, hostSR: 44100, resampled: yes, loopLen: 91875 frames, "
+                                "effectiveLoop: 91875, fadeLen: 0, BPM: 120, expectedLoopLen: 705600.0, "
+                                "loopDelta: -613725.0 (-13916.667ms)");
 }
 
 TEST_F (LoopLoadingTest, KeepsTheFileRateWhenTheHostIsWithinOneHertz)
 {
     engine.prepare (44100.5, 512);
-    const auto file = audio_fixtures::writeWav (folder.getChildFile ("r44.wav"),
-                                                audio_fixtures::makeNoise (2, 10000), 44100.0);
+    const auto file =
+        audio_fixtures::writeWav (folder.getChildFile ("r44.wav"), audio_fixtures::makeNoise (2, 10000), 44100.0);
 
     LogCapture log;
     const auto loop = engine.loadLoop (pathOf (file), 120);
@@ -81,13 +79,13 @@ TEST_F (LoopLoadingTest, CutsTheLoopTo32BeatsAtTheRenderTempo)
         juce::int64 expected;
     };
 
-    for (const auto& c : { Case { 44100.0, 133, 636631 }, Case { 44100.0, 145, 583944 }, Case { 48000.0, 120, 768000 } })
+    for (const auto& c : {Case{44100.0, 133, 636631}, Case{44100.0, 145, 583944}, Case{48000.0, 120, 768000}})
     {
         engine.prepare (c.rate, 512);
         const auto length = (int) c.expected + 5000;
-        const auto file = audio_fixtures::writeWav (folder.getChildFile ("long.wav"),
-                                                    audio_fixtures::makeAudio (1, length, [] (int, int) { return 0.0f; }),
-                                                    c.rate);
+        const auto file =
+            audio_fixtures::writeWav (folder.getChildFile ("long.wav"),
+                                      audio_fixtures::makeAudio (1, length, [] (int, int) { return 0.0f; }), c.rate);
         const auto loop = engine.loadLoop (pathOf (file), c.bpm);
 
         ASSERT_NE (loop, nullptr);
@@ -99,15 +97,14 @@ TEST_F (LoopLoadingTest, CutsTheLoopTo32BeatsAtTheRenderTempo)
 
 TEST_F (LoopLoadingTest, AShortRenderLoopsWholeAndReportsItsShortfall)
 {
-    const auto file = audio_fixtures::writeWav (folder.getChildFile ("short.wav"),
-                                                audio_fixtures::makeNoise (1, 50000), 44100.0);
+    const auto file =
+        audio_fixtures::writeWav (folder.getChildFile ("short.wav"), audio_fixtures::makeNoise (1, 50000), 44100.0);
     LogCapture log;
     const auto loop = engine.loadLoop (pathOf (file), 120);
 
     ASSERT_NE (loop, nullptr);
     EXPECT_EQ (loop->loopLength, 50000);
-    EXPECT_NE (log.startingWith ("[LOAD]")[0].find (
-                   "expectedLoopLen: 705600.0, loopDelta: -655600.0 (-14866.213ms)"),
+    EXPECT_NE (log.startingWith ("[LOAD]")[0].find ("expectedLoopLen: 705600.0, loopDelta: -655600.0 (-14866.213ms)"),
                std::string::npos);
 }
 
@@ -129,14 +126,14 @@ TEST_F (LoopLoadingTest, BakesTheSeamCrossfadeIntoTheLoopStart)
         EXPECT_NEAR (loop->audio.getSample (c, 1024),
                      0.5f * original.getSample (c, 5000 - 1024) + 0.5f * original.getSample (c, 1024), 1.0e-6f);
 
-        for (int i : { 2048, 3000, 4999 })
+        for (int i : {2048, 3000, 4999})
             EXPECT_EQ (loop->audio.getSample (c, i), original.getSample (c, i)) << "only the first 2048 change";
     }
 }
 
 TEST_F (LoopLoadingTest, BakesOnlyLoopsOfAtLeastTwiceTheFadeLength)
 {
-    for (int length : { 4095, 4096 })
+    for (int length : {4095, 4096})
     {
         const auto original = audio_fixtures::makeNoise (1, length, length);
         const auto file = audio_fixtures::writeWav (folder.getChildFile ("edge.wav"), original, 44100.0);
@@ -157,13 +154,15 @@ TEST_F (LoopLoadingTest, MeasuresPeaksOfChannelZeroOverWholeBins)
 
     // 1000 samples give bins of 7: the peaks cover samples 0 to 895, and the spike at 900
     // and the louder right channel are not measured.
-    const auto audio = audio_fixtures::makeAudio (2, 1000, [] (int c, int i) {
-        if (c == 1)
-            return 0.9f;
-        if (i == 900)
-            return 1.0f;
-        return (i % 7 == 3 ? -1.0f : 0.5f) * (float) (i % 13) / 20.0f;
-    });
+    const auto audio = audio_fixtures::makeAudio (2, 1000,
+                                                  [] (int c, int i)
+                                                  {
+                                                      if (c == 1)
+                                                          return 0.9f;
+                                                      if (i == 900)
+                                                          return 1.0f;
+                                                      return (i % 7 == 3 ? -1.0f : 0.5f) * (float) (i % 13) / 20.0f;
+                                                  });
     const auto file = audio_fixtures::writeWav (folder.getChildFile ("peaks.wav"), audio, 44100.0);
     ASSERT_NE (engine.loadLoop (pathOf (file), 120), nullptr);
 
@@ -178,15 +177,15 @@ TEST_F (LoopLoadingTest, MeasuresPeaksOfChannelZeroOverWholeBins)
     }
 
     // A loop shorter than 128 samples leaves the earlier peaks in place.
-    const auto tiny = audio_fixtures::writeWav (folder.getChildFile ("tiny.wav"), audio_fixtures::makeNoise (1, 100),
-                                                44100.0);
+    const auto tiny =
+        audio_fixtures::writeWav (folder.getChildFile ("tiny.wav"), audio_fixtures::makeNoise (1, 100), 44100.0);
     ASSERT_NE (engine.loadLoop (pathOf (tiny), 120), nullptr);
     EXPECT_EQ (engine.getWaveformPeaks(), peaks);
 }
 
 TEST_F (LoopLoadingTest, KeepsTheFilesChannels)
 {
-    for (int channels : { 1, 3 })
+    for (int channels : {1, 3})
     {
         const auto file = audio_fixtures::writeWav (folder.getChildFile ("channels.wav"),
                                                     audio_fixtures::makeNoise (channels, 300), 44100.0);
@@ -210,19 +209,19 @@ TEST_F (LoopLoadingTest, DecodesOggVorbis)
 
 TEST_F (LoopLoadingTest, UnreadableFilesGiveNothingAndChangeNothing)
 {
-    const auto good = audio_fixtures::writeWav (folder.getChildFile ("good.wav"), audio_fixtures::makeNoise (1, 1000),
-                                                44100.0);
+    const auto good =
+        audio_fixtures::writeWav (folder.getChildFile ("good.wav"), audio_fixtures::makeNoise (1, 1000), 44100.0);
     ASSERT_NE (engine.loadLoop (pathOf (good), 120), nullptr);
     const auto peaks = engine.getWaveformPeaks();
 
     const auto garbage = folder.getChildFile ("garbage.wav");
     garbage.replaceWithText ("this is not audio at all");
-    const auto empty = audio_fixtures::writeWav (folder.getChildFile ("empty.wav"), juce::AudioBuffer<float> (1, 0),
-                                                 44100.0);
+    const auto empty =
+        audio_fixtures::writeWav (folder.getChildFile ("empty.wav"), juce::AudioBuffer<float> (1, 0), 44100.0);
 
     LogCapture log;
-    for (const auto& path : { pathOf (garbage), pathOf (empty), pathOf (folder.getChildFile ("missing.wav")),
-                              std::string ("relative/render.wav") })
+    for (const auto& path : {pathOf (garbage), pathOf (empty), pathOf (folder.getChildFile ("missing.wav")),
+                             std::string ("relative/render.wav")})
         EXPECT_EQ (engine.loadLoop (path, 120), nullptr) << path;
 
     EXPECT_TRUE (log.messages().empty());
@@ -277,25 +276,25 @@ public:
     ~AddressSpaceCap() { setrlimit (RLIMIT_AS, &previous); }
 
 private:
-    rlimit previous {};
+    rlimit previous{};
 };
 } // namespace
 
 TEST_F (LoopLoadingTest, ARenderTooLargeToHoldFailsWithoutDisturbingThePlayingPreview)
 {
-    const auto playing = audio_fixtures::writeWav (folder.getChildFile ("playing.wav"),
-                                                   audio_fixtures::makeNoise (1, 5000), 44100.0);
+    const auto playing =
+        audio_fixtures::writeWav (folder.getChildFile ("playing.wav"), audio_fixtures::makeNoise (1, 5000), 44100.0);
     engine.setVolume (1.0f);
-    engine.loadRenders ({ { 120, pathOf (playing) } }, 120.0);
+    engine.loadRenders ({{120, pathOf (playing)}}, 120.0);
     ASSERT_TRUE (engine.isPlaying());
     const auto* before = alc::PreviewEngineTestAccess::current (engine);
     const auto peaks = engine.getWaveformPeaks();
 
     // More frames than any audio buffer can index: refused before anything is allocated.
     const auto tooLong = writeLyingWav (folder.getChildFile ("too-long.wav"), 1, 8, 0xFFFFFF00u);
-    engine.loadRenders ({ { 120, pathOf (tooLong) } }, 120.0);
+    engine.loadRenders ({{120, pathOf (tooLong)}}, 120.0);
 
-    if (! underSanitizer)
+    if (!underSanitizer)
     {
         // About a billion stereo frames, 8.6 GB as floats: more than the capped process may map.
         const auto huge = writeLyingWav (folder.getChildFile ("huge.wav"), 2, 16, 0xFFFFFF00u);
@@ -304,12 +303,39 @@ TEST_F (LoopLoadingTest, ARenderTooLargeToHoldFailsWithoutDisturbingThePlayingPr
             const AddressSpaceCap cap (1024u * 1024u * 1024u);
             EXPECT_EQ (engine.loadLoop (pathOf (huge), 120), nullptr);
         }
-        EXPECT_EQ (log.messages(), std::vector<std::string> { "[LOAD] WARNING: not enough memory to load "
-                                                              + pathOf (huge) });
+        EXPECT_EQ (log.messages(),
+                   std::vector<std::string>{"[LOAD] WARNING: not enough memory to load " + pathOf (huge)});
     }
 
     EXPECT_TRUE (engine.isPlaying());
     EXPECT_EQ (alc::PreviewEngineTestAccess::current (engine), before);
     EXPECT_EQ (engine.getWaveformPeaks(), peaks);
     EXPECT_GT (processBlock (engine, 512, nullptr).getMagnitude (0, 0, 512), 0.0f);
+}
+
+TEST (LagrangeResampler, MatchesJucesInterpolatorBitForBit)
+{
+    for (const auto [fileRate, hostRate] :
+         {std::pair{48000.0, 44100.0}, std::pair{44100.0, 48000.0}, std::pair{96000.0, 44100.0},
+          std::pair{22050.0, 48000.0}, std::pair{44100.0, 44100.5}})
+    {
+        const auto ratio = fileRate / hostRate;
+        const auto input = audio_fixtures::makeNoise (2, 10007, (juce::int64) fileRate);
+        const auto outLength = (int) std::ceil (input.getNumSamples() / ratio);
+
+        juce::AudioBuffer<float> ours (2, outLength);
+        alc::resampleLagrange (input, ours, ratio);
+
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            std::vector<float> reference ((size_t) outLength);
+            juce::LagrangeInterpolator interpolator;
+            interpolator.process (ratio, input.getReadPointer (channel), reference.data(), outLength,
+                                  input.getNumSamples(), 0);
+
+            for (int i = 0; i < outLength; ++i)
+                ASSERT_EQ (ours.getSample (channel, i), reference[(size_t) i])
+                    << "sample " << i << " of channel " << channel << " at ratio " << ratio;
+        }
+    }
 }

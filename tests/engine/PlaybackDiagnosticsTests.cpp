@@ -24,15 +24,16 @@ TEST_F (PlaybackDiagnosticsTest, PrepareReportsRatesAndALoopLeftAtTheOldRate)
 {
     LogCapture log;
     engine.prepare (48000.0, 256);
-    EXPECT_EQ (log.messages(), std::vector<std::string> { "[PREPARE] sampleRate: 44100 -> 48000, samplesPerBlock: 512 -> 256" });
+    EXPECT_EQ (log.messages(),
+               std::vector<std::string>{"[PREPARE] sampleRate: 44100 -> 48000, samplesPerBlock: 512 -> 256"});
 
     engine.installLoop (makeConstantLoop (0.5f, 5000, 1, 48000));
     log.clear();
     engine.prepare (44100.0, 512);
     EXPECT_EQ (log.messages(),
-               (std::vector<std::string> { "[PREPARE] sampleRate: 48000 -> 44100, samplesPerBlock: 256 -> 512",
-                                           "[PREPARE] WARNING: sample rate changed while buffer loaded! Buffer SR=48000, "
-                                           "New host SR=44100" }));
+               (std::vector<std::string>{"[PREPARE] sampleRate: 48000 -> 44100, samplesPerBlock: 256 -> 512",
+                                         "[PREPARE] WARNING: sample rate changed while buffer loaded! Buffer SR=48000, "
+                                         "New host SR=44100"}));
 }
 
 TEST_F (PlaybackDiagnosticsTest, HostStartDuringAFreeRunningPreviewWritesTheWholeSequence)
@@ -46,7 +47,7 @@ TEST_F (PlaybackDiagnosticsTest, HostStartDuringAFreeRunningPreviewWritesTheWhol
     processBlock (engine, 512, &host);
 
     EXPECT_EQ (log.messages(),
-               (std::vector<std::string> {
+               (std::vector<std::string>{
                    "[TRANSPORT] START, ppq=0.0000, bpm=120.00, bufferSR=44100, hostSR=44100, numSamples=512, "
                    "timeInSamples=-1",
                    "[BPM] 0.0 -> 120.0",
@@ -62,7 +63,7 @@ TEST_F (PlaybackDiagnosticsTest, HostStartDuringAFreeRunningPreviewWritesTheWhol
     log.clear();
     host.stop (9.0);
     processBlock (engine, 512, &host);
-    EXPECT_EQ (log.messages(), std::vector<std::string> { "[FADE] host STOP \xe2\x80\x94 graceful fade-out" })
+    EXPECT_EQ (log.messages(), std::vector<std::string>{"[FADE] host STOP \xe2\x80\x94 graceful fade-out"})
         << "the stopped block plays free-running, so it counts as playing";
 }
 
@@ -71,10 +72,10 @@ TEST_F (PlaybackDiagnosticsTest, ReportsShortBlocksUntilAFullOneReturns)
     engine.installLoop (makeConstantLoop (0.5f, 5000));
     LogCapture log;
 
-    for (int size : { 256, 256, 512, 256, 300 })
+    for (int size : {256, 256, 512, 256, 300})
         processBlock (engine, size, nullptr);
 
-    EXPECT_EQ (log.startingWith ("[BUFFER_SPLIT]"), (std::vector<std::string> {
+    EXPECT_EQ (log.startingWith ("[BUFFER_SPLIT]"), (std::vector<std::string>{
                                                         "[BUFFER_SPLIT] numSamples=256, expected=512",
                                                         "[BUFFER_SPLIT] numSamples=256, expected=512",
                                                     }));
@@ -85,10 +86,10 @@ TEST_F (PlaybackDiagnosticsTest, ReportsTempoChangesOfMoreThanHalfABeatPerMinute
     engine.installLoop (makeConstantLoop (0.5f, 5000));
     LogCapture log;
 
-    for (double bpm : { 120.0, 120.4, 120.6, 120.9, 133.0 })
+    for (double bpm : {120.0, 120.4, 120.6, 120.9, 133.0})
         processBlock (engine, 512, nullptr, bpm);
 
-    EXPECT_EQ (log.startingWith ("[BPM]"), (std::vector<std::string> {
+    EXPECT_EQ (log.startingWith ("[BPM]"), (std::vector<std::string>{
                                                "[BPM] 0.0 -> 120.0",
                                                "[BPM] 120.0 -> 120.6",
                                                "[BPM] 120.6 -> 133.0",
@@ -103,7 +104,7 @@ TEST_F (PlaybackDiagnosticsTest, WarnsOfALoopAtAnotherRateOncePerPrepareOrStart)
     processBlock (engine, 512, nullptr);
     processBlock (engine, 512, nullptr);
     EXPECT_EQ (log.startingWith ("[WARNING]"),
-               std::vector<std::string> { "[WARNING] SR mismatch! buffer=48000, host=44100" });
+               std::vector<std::string>{"[WARNING] SR mismatch! buffer=48000, host=44100"});
 
     engine.prepare (44100.0, 512);
     processBlock (engine, 512, nullptr);
@@ -124,7 +125,8 @@ TEST_F (PlaybackDiagnosticsTest, ReportsSyncEveryHundredBlocksAndRestartsAfterAn
 
     const auto blockQuarterNotes = 512 * 120.0 / (44100.0 * 60.0);
     auto ppq = 0.0;
-    auto runSynced = [&] (int blocks) {
+    auto runSynced = [&] (int blocks)
+    {
         for (int b = 0; b < blocks; ++b, ppq += blockQuarterNotes)
         {
             host.play (ppq, 120.0, (juce::int64) (b * 512));
@@ -137,7 +139,7 @@ TEST_F (PlaybackDiagnosticsTest, ReportsSyncEveryHundredBlocksAndRestartsAfterAn
     const auto reports = log.startingWith ("[SYNC_DIAG]");
     ASSERT_EQ (reports.size(), 3u);
     EXPECT_EQ (reports[0].rfind ("[SYNC_DIAG] FIRST | ppq=0.000000 |", 0), 0u);
-    for (int i : { 1, 2 })
+    for (int i : {1, 2})
     {
         EXPECT_EQ (reports[(size_t) i].rfind ("[SYNC_DIAG] ppq=", 0), 0u);
         EXPECT_NE (reports[(size_t) i].find ("| bufSize=512 | bpm=120.00 | loopLen=705600 | TIS="), std::string::npos);

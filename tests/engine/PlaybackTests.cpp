@@ -82,8 +82,7 @@ TEST_F (PlaybackTest, SyncedPlaybackReadsTheHostsPositionInTheLoop)
     startSynced (positionLoop (3200));
     const auto freePositionBefore = Access::freePosition (engine);
 
-    for (const auto& c : { Case { 0.0, 0.0 }, Case { 32.0, 0.0 }, Case { 64.0, 0.0 }, Case { 40.0, 800.0 },
-                           Case { -1.0, 3100.0 } })
+    for (const auto& c : {Case{0.0, 0.0}, Case{32.0, 0.0}, Case{64.0, 0.0}, Case{40.0, 800.0}, Case{-1.0, 3100.0}})
     {
         host.play (c.ppq);
         const auto out = processBlock (engine, 64, &host);
@@ -102,7 +101,7 @@ TEST_F (PlaybackTest, SyncedPlaybackFollowsTheHostTempo)
     host.play (0.0, 133.0);
     const auto out = processBlock (engine, 512, &host);
 
-    for (int i : { 1, 100, 511 })
+    for (int i : {1, 100, 511})
         EXPECT_NEAR (readPosition (out, i), i * 133.0 / 120.0, 0.05) << i;
 
     EXPECT_NEAR (engine.getProgress(), 512.0 * 133.0 / 120.0 / 705600.0, 1.0e-9);
@@ -115,9 +114,8 @@ TEST_F (PlaybackTest, HostStartFadesOneFreeRunningBlockThenSyncs)
 
     host.play (8.0);
     const auto fading = processBlock (engine, 512, &host);
-    for (int i : { 0, 100, 511 })
-        EXPECT_NEAR (fading.getSample (0, i), (float) (512 + i) / 1024.0f * (1.0f - (float) i / 512.0f), 1.0e-6f)
-            << i;
+    for (int i : {0, 100, 511})
+        EXPECT_NEAR (fading.getSample (0, i), (float) (512 + i) / 1024.0f * (1.0f - (float) i / 512.0f), 1.0e-6f) << i;
 
     const auto synced = processBlock (engine, 512, &host);
     EXPECT_NEAR (readPosition (synced, 0), 800.0, 1.0e-3) << "synced at once, without another fade";
@@ -144,7 +142,7 @@ TEST_F (PlaybackTest, HostStopContinuesFreeRunningAndFadesOutOver50ms)
 
     const auto fade = processSamples (engine, 2048, 512, &host);
     EXPECT_TRUE (engine.isPlaying());
-    for (int j : { 0, 1000, 2047 })
+    for (int j : {0, 1000, 2047})
         EXPECT_NEAR (fade.getSample (0, j), 0.5f * (1.0f - (float) (j + 1) / 2205.0f), 1.0e-5f) << j;
 
     const auto last = processBlock (engine, 512, &host);
@@ -164,7 +162,7 @@ TEST_F (PlaybackTest, VolumeGlidesToSilenceIn441Samples)
 
     engine.setVolume (0.0f);
     const auto out = processBlock (engine, 512, nullptr);
-    for (int i : { 0, 220, 439 })
+    for (int i : {0, 220, 439})
         EXPECT_NEAR (out.getSample (0, i), 0.5f * (1.0f - (float) (i + 1) / 441.0f), 1.0e-5f) << i;
     EXPECT_GT (out.getSample (0, 439), 0.0f);
     EXPECT_EQ (out.getSample (0, 440), 0.0f);
@@ -178,7 +176,7 @@ TEST_F (PlaybackTest, ANewLoopFadesInOver3528Samples)
 
     // The volume glides up from the prepared 0.8 over the first 441 samples meanwhile.
     const auto out = processSamples (engine, 4096, 512, nullptr);
-    for (int i : { 0, 300, 440, 2000, 3526 })
+    for (int i : {0, 300, 440, 2000, 3526})
     {
         const auto gain = i < 441 ? 0.8 + 0.2 * (i + 1) / 441.0 : 1.0;
         EXPECT_NEAR (out.getSample (0, i), 0.5 * gain * (i + 1) / 3528.0, 1.0e-5) << i;
@@ -217,7 +215,7 @@ TEST_F (PlaybackTest, MonoLoopsFeedEveryChannelAndMonoOutputsTakeTheLeft)
 {
     engine.installLoop (positionLoop (1000, 1));
     const auto stereoOut = processBlock (engine, 256, nullptr, 120.0, 2);
-    for (int i : { 0, 255 })
+    for (int i : {0, 255})
         EXPECT_EQ (stereoOut.getSample (1, i), stereoOut.getSample (0, i));
 
     engine.installLoop (positionLoop (1000, 2));
@@ -237,7 +235,7 @@ TEST_F (PlaybackTest, ABusyLockSkipsTheBlockAndLogsIt)
         EXPECT_EQ (processBlock (engine, 100, nullptr).getMagnitude (0, 100), 0.0f);
     }
     EXPECT_EQ (log.messages(),
-               std::vector<std::string> { "[SPINLOCK_FAIL] processBlock skipped \xe2\x80\x94 buffer lock busy" });
+               std::vector<std::string>{"[SPINLOCK_FAIL] processBlock skipped \xe2\x80\x94 buffer lock busy"});
     EXPECT_EQ (Access::freePosition (engine), 100) << "a skipped block does not advance";
 
     EXPECT_EQ (readPosition (processBlock (engine, 100, nullptr), 0), 100.0);

@@ -13,11 +13,11 @@ struct RunResult
 
 RunResult runLumbra (const juce::StringArray& arguments)
 {
-    juce::StringArray command { LUMBRA_EXECUTABLE };
+    juce::StringArray command{LUMBRA_EXECUTABLE};
     command.addArray (arguments);
 
     juce::ChildProcess process;
-    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+    if (!process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
         return {};
 
     RunResult result;
@@ -33,12 +33,12 @@ protected:
     void SetUp() override
     {
         // Two short renders of an element at 48 kHz: a tone per tempo.
-        for (auto [bpm, frequency] : { std::pair { 120, 220.0 }, std::pair { 133, 330.0 } })
-            renders += (renders.isEmpty() ? "{" : ", ") + juce::String ("\"") + juce::String (bpm) + "\": "
-                       + juce::JSON::toString (audio_fixtures::writeWav (folder.getChildFile ("el_" + juce::String (bpm) + ".wav"),
-                                                                          audio_fixtures::makeTone (2, 96000, 48000.0, frequency),
-                                                                          48000.0)
-                                                   .getFullPathName());
+        for (auto [bpm, frequency] : {std::pair{120, 220.0}, std::pair{133, 330.0}})
+            renders += (renders.isEmpty() ? "{" : ", ") + juce::String ("\"") + juce::String (bpm) + "\": " +
+                       juce::JSON::toString (
+                           audio_fixtures::writeWav (folder.getChildFile ("el_" + juce::String (bpm) + ".wav"),
+                                                     audio_fixtures::makeTone (2, 96000, 48000.0, frequency), 48000.0)
+                               .getFullPathName());
         renders += "}";
     }
 
@@ -50,8 +50,8 @@ protected:
 
 TEST_F (PreviewCommandTest, BouncesAFreeRunningPreviewAtTheHostTempo)
 {
-    const auto result = runLumbra ({ "preview", "--renders", renders, "--out", out.getFullPathName(), "--host-rate",
-                                     "44100", "--block", "512", "--host-bpm", "133", "--seconds", "1.5" });
+    const auto result = runLumbra ({"preview", "--renders", renders, "--out", out.getFullPathName(), "--host-rate",
+                                    "44100", "--block", "512", "--host-bpm", "133", "--seconds", "1.5"});
     ASSERT_EQ (result.exitCode, 0) << result.output;
 
     double rate = 0.0;
@@ -62,8 +62,8 @@ TEST_F (PreviewCommandTest, BouncesAFreeRunningPreviewAtTheHostTempo)
     EXPECT_GT (audio.getRMSLevel (0, 4096, 60000), 0.2f);
     EXPECT_GT (audio.getRMSLevel (1, 4096, 60000), 0.2f);
 
-    std::unique_ptr<juce::AudioFormatReader> reader (juce::WavAudioFormat().createReaderFor (
-        new juce::FileInputStream (out), true));
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        juce::WavAudioFormat().createReaderFor (new juce::FileInputStream (out), true));
     ASSERT_NE (reader, nullptr);
     EXPECT_TRUE (reader->usesFloatingPointData);
     EXPECT_EQ (reader->bitsPerSample, 32u);
@@ -76,9 +76,9 @@ TEST_F (PreviewCommandTest, BouncesAFreeRunningPreviewAtTheHostTempo)
 
 TEST_F (PreviewCommandTest, BouncesAPreviewSyncedToAPlayingTransport)
 {
-    const auto result = runLumbra ({ "preview", "--renders", renders, "--out", out.getFullPathName(), "--host-rate",
-                                     "48000", "--block", "256", "--host-bpm", "120", "--play-from-ppq", "8",
-                                     "--seconds", "1" });
+    const auto result =
+        runLumbra ({"preview", "--renders", renders, "--out", out.getFullPathName(), "--host-rate", "48000", "--block",
+                    "256", "--host-bpm", "120", "--play-from-ppq", "8", "--seconds", "1"});
     ASSERT_EQ (result.exitCode, 0) << result.output;
 
     double rate = 0.0;
@@ -94,13 +94,13 @@ TEST_F (PreviewCommandTest, BouncesAPreviewSyncedToAPlayingTransport)
 
 TEST_F (PreviewCommandTest, FailsWhenNothingCanBePlayed)
 {
-    const auto missing = runLumbra ({ "preview", "--renders", "{\"120\": \"/nowhere/x.wav\"}", "--out",
-                                      out.getFullPathName(), "--seconds", "1" });
+    const auto missing = runLumbra (
+        {"preview", "--renders", "{\"120\": \"/nowhere/x.wav\"}", "--out", out.getFullPathName(), "--seconds", "1"});
     EXPECT_EQ (missing.exitCode, 1);
     EXPECT_TRUE (missing.output.contains ("no render could be loaded"));
     EXPECT_FALSE (out.exists());
 
-    EXPECT_EQ (runLumbra ({ "preview", "--out", out.getFullPathName() }).exitCode, 2);
-    EXPECT_EQ (runLumbra ({ "preview", "--renders", renders, "--out", out.getFullPathName(), "--block", "zero" }).exitCode,
-               2);
+    EXPECT_EQ (runLumbra ({"preview", "--out", out.getFullPathName()}).exitCode, 2);
+    EXPECT_EQ (
+        runLumbra ({"preview", "--renders", renders, "--out", out.getFullPathName(), "--block", "zero"}).exitCode, 2);
 }

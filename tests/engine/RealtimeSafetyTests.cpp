@@ -15,9 +15,9 @@
 namespace
 {
 thread_local bool armed = false;
-std::atomic<int> allocations { 0 };
-std::atomic<int> releases { 0 };
-std::atomic<int> mutexWaits { 0 };
+std::atomic<int> allocations{0};
+std::atomic<int> releases{0};
+std::atomic<int> mutexWaits{0};
 
 using MutexLock = int (*) (pthread_mutex_t*);
 MutexLock realMutexLock = reinterpret_cast<MutexLock> (dlsym (RTLD_NEXT, "pthread_mutex_lock"));
@@ -103,7 +103,8 @@ TEST (RealtimeSafety, ProcessNeverAllocatesFreesOrWaits)
     ScriptedPlayHead host;
     juce::AudioBuffer<float> block (2, 512);
     int blocks = 0;
-    auto run = [&] (int count, juce::AudioPlayHead* playHead, int size = 512) {
+    auto run = [&] (int count, juce::AudioPlayHead* playHead, int size = 512)
+    {
         for (int b = 0; b < count; ++b, ++blocks)
         {
             block.setSize (2, size, false, false, true);

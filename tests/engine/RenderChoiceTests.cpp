@@ -29,23 +29,23 @@ TEST (RenderChoice, PicksTheRenderThatFitsTheTempo)
 {
     const ChoiceCase cases[] = {
         // The packs' three tempos split the range at 126/127 and 138/139.
-        { { 120, 133, 145 }, 126.0, 120 },
-        { { 120, 133, 145 }, 126.5, 133 }, // halves round up
-        { { 120, 133, 145 }, 127.0, 133 },
-        { { 120, 133, 145 }, 138.0, 133 },
-        { { 120, 133, 145 }, 139.0, 145 },
-        { { 120, 133, 145 }, 60.0, 120 },
-        { { 120, 133, 145 }, 200.0, 145 },
+        {{120, 133, 145}, 126.0, 120},
+        {{120, 133, 145}, 126.5, 133}, // halves round up
+        {{120, 133, 145}, 127.0, 133},
+        {{120, 133, 145}, 138.0, 133},
+        {{120, 133, 145}, 139.0, 145},
+        {{120, 133, 145}, 60.0, 120},
+        {{120, 133, 145}, 200.0, 145},
         // Any other map: exact, else nearest, the lower on a tie.
-        { { 120, 133, 145, 160 }, 139.0, 133 },
-        { { 120, 133 }, 139.0, 133 },
-        { { 120, 145 }, 133.0, 145 },
-        { { 120, 140 }, 130.0, 120 },
-        { { 90 }, 145.0, 90 },
-        { { 150 }, 120.0, 150 },
-        { { 120 }, 120.0, 120 },
-        { { 100, 120 }, 100.4, 100 },
-        { {}, 120.0, 0 },
+        {{120, 133, 145, 160}, 139.0, 133},
+        {{120, 133}, 139.0, 133},
+        {{120, 145}, 133.0, 145},
+        {{120, 140}, 130.0, 120},
+        {{90}, 145.0, 90},
+        {{150}, 120.0, 150},
+        {{120}, 120.0, 120},
+        {{100, 120}, 100.4, 100},
+        {{}, 120.0, 0},
     };
 
     for (const auto& c : cases)
@@ -62,9 +62,9 @@ protected:
 
     std::string constantRender (const juce::String& name, float value, int length = 5000)
     {
-        const auto file = audio_fixtures::writeWav (
-            folder.getChildFile (name), audio_fixtures::makeAudio (1, length, [=] (int, int) { return value; }),
-            44100.0);
+        const auto file =
+            audio_fixtures::writeWav (folder.getChildFile (name),
+                                      audio_fixtures::makeAudio (1, length, [=] (int, int) { return value; }), 44100.0);
         return file.getFullPathName().toStdString();
     }
 
@@ -78,11 +78,11 @@ TEST_F (RenderSwapTest, LogsAMismatchOnlyWhenTheChosenTempoDiffers)
     const auto path = constantRender ("a.wav", 0.25f);
 
     LogCapture log;
-    engine.loadRenders ({ { 120, path }, { 145, path } }, 133.0);
-    engine.loadRenders ({ { 120, path } }, 120.0);
+    engine.loadRenders ({{120, path}, {145, path}}, 133.0);
+    engine.loadRenders ({{120, path}}, 120.0);
 
     EXPECT_EQ (log.startingWith ("[RENDER_MISMATCH]"),
-               std::vector<std::string> { "[RENDER_MISMATCH] hostBpm=133, selectedRender=145 (available: 2 renders)" });
+               std::vector<std::string>{"[RENDER_MISMATCH] hostBpm=133, selectedRender=145 (available: 2 renders)"});
     EXPECT_EQ (alc::PreviewEngineTestAccess::current (engine)->renderBpm, 120);
 }
 
@@ -90,7 +90,7 @@ TEST_F (RenderSwapTest, EmptyMapsAndTempoZeroDoNothing)
 {
     LogCapture log;
     engine.loadRenders ({}, 120.0);
-    engine.loadRenders ({ { 0, constantRender ("zero.wav", 0.25f) } }, 120.0);
+    engine.loadRenders ({{0, constantRender ("zero.wav", 0.25f)}}, 120.0);
 
     EXPECT_FALSE (engine.isPlaying());
     EXPECT_EQ (alc::PreviewEngineTestAccess::current (engine), nullptr);
@@ -99,13 +99,13 @@ TEST_F (RenderSwapTest, EmptyMapsAndTempoZeroDoNothing)
 
 TEST_F (RenderSwapTest, AnUnreadableRenderLeavesTheRunningPreviewPlaying)
 {
-    engine.loadRenders ({ { 120, constantRender ("a.wav", 0.25f) } }, 120.0);
+    engine.loadRenders ({{120, constantRender ("a.wav", 0.25f)}}, 120.0);
     processBlock (engine, 512, nullptr);
     const auto* playing = alc::PreviewEngineTestAccess::current (engine);
 
     const auto broken = folder.getChildFile ("broken.wav");
     broken.replaceWithText ("RIFF nonsense");
-    engine.loadRenders ({ { 120, broken.getFullPathName().toStdString() } }, 120.0);
+    engine.loadRenders ({{120, broken.getFullPathName().toStdString()}}, 120.0);
 
     EXPECT_TRUE (engine.isPlaying());
     EXPECT_EQ (alc::PreviewEngineTestAccess::current (engine), playing);
@@ -115,14 +115,14 @@ TEST_F (RenderSwapTest, AnUnreadableRenderLeavesTheRunningPreviewPlaying)
 
 TEST_F (RenderSwapTest, InstallingWhileStoppedStartsFreshWithoutCrossfade)
 {
-    engine.loadRenders ({ { 120, constantRender ("a.wav", 0.25f) } }, 120.0);
+    engine.loadRenders ({{120, constantRender ("a.wav", 0.25f)}}, 120.0);
     processBlock (engine, 512, nullptr);
     engine.requestStop();
     processBlock (engine, 512, nullptr); // no prepare: the stop completes at once
     ASSERT_FALSE (engine.isPlaying());
 
     LogCapture log;
-    engine.loadRenders ({ { 120, constantRender ("b.wav", 0.5f) } }, 120.0);
+    engine.loadRenders ({{120, constantRender ("b.wav", 0.5f)}}, 120.0);
 
     EXPECT_TRUE (engine.isPlaying());
     EXPECT_EQ (alc::PreviewEngineTestAccess::outgoing (engine), nullptr);
@@ -135,19 +135,19 @@ TEST_F (RenderSwapTest, InstallingWhilePlayingCrossfadesWithEqualPower)
 {
     engine.prepare (44100.0, 512);
     engine.setVolume (1.0f);
-    engine.loadRenders ({ { 120, constantRender ("old.wav", 0.5f) } }, 120.0);
+    engine.loadRenders ({{120, constantRender ("old.wav", 0.5f)}}, 120.0);
     processSamples (engine, 4096, 512, nullptr); // gain and fade-in settle
     const auto* old = alc::PreviewEngineTestAccess::current (engine);
 
     LogCapture log;
-    engine.loadRenders ({ { 120, constantRender ("new.wav", 0.25f) } }, 120.0);
+    engine.loadRenders ({{120, constantRender ("new.wav", 0.25f)}}, 120.0);
 
     EXPECT_EQ (log.startingWith ("[CROSSFADE] swap"),
-               std::vector<std::string> { "[CROSSFADE] swap while playing, fadeOutPos=4096" });
+               std::vector<std::string>{"[CROSSFADE] swap while playing, fadeOutPos=4096"});
     EXPECT_EQ (alc::PreviewEngineTestAccess::outgoing (engine), old);
 
     const auto out = processSamples (engine, 3584, 512, nullptr);
-    for (int i : { 0, 1000, 1764, 3000, 3526 })
+    for (int i : {0, 1000, 1764, 3000, 3526})
     {
         const auto angle = (float) (i + 1) / 3528.0f * 1.5707964f;
         EXPECT_NEAR (out.getSample (0, i), std::cos (angle) * 0.5f + std::sin (angle) * 0.25f, 1.0e-5f) << i;
@@ -160,14 +160,14 @@ TEST_F (RenderSwapTest, InstallingDuringAFadeOutCancelsTheStop)
 {
     engine.prepare (44100.0, 512);
     engine.setVolume (1.0f);
-    engine.loadRenders ({ { 120, constantRender ("old.wav", 0.5f) } }, 120.0);
+    engine.loadRenders ({{120, constantRender ("old.wav", 0.5f)}}, 120.0);
     processSamples (engine, 4096, 512, nullptr);
     engine.requestStop();
     processBlock (engine, 512, nullptr);
     ASSERT_TRUE (engine.isPlaying());
 
     LogCapture log;
-    engine.loadRenders ({ { 120, constantRender ("new.wav", 0.25f) } }, 120.0);
+    engine.loadRenders ({{120, constantRender ("new.wav", 0.25f)}}, 120.0);
     EXPECT_EQ (log.startingWith ("[CROSSFADE] swap").size(), 1u);
     EXPECT_FALSE (alc::PreviewEngineTestAccess::stopRequested (engine));
 
