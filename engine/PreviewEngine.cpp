@@ -8,6 +8,11 @@
 namespace alc
 {
 
+// The audio thread shares these with other threads and must never take a hidden lock for them.
+static_assert (std::atomic<double>::is_always_lock_free);
+static_assert (std::atomic<std::int64_t>::is_always_lock_free);
+static_assert (std::atomic<float>::is_always_lock_free);
+
 namespace
 {
     constexpr double volumeRampSeconds = 0.01;
