@@ -1,4 +1,4 @@
-#include "tools/PreviewCommand.h"
+#include "tools/Commands.h"
 
 #include "plugin/LumbraProcessor.h"
 #include "support/DiagnosticLog.h"
@@ -48,18 +48,18 @@ juce::var parseRenders (const juce::String& argument)
     return parsed;
 }
 
-std::optional<Options> parseOptions (int argc, char** argv)
+std::optional<Options> parseOptions (const std::vector<std::string>& args)
 {
     Options options;
     bool haveRenders = false, haveOut = false;
 
-    for (int i = 0; i < argc; ++i)
+    for (size_t i = 0; i < args.size(); ++i)
     {
-        const std::string flag = argv[i];
-        if (i + 1 >= argc)
+        const auto& flag = args[i];
+        if (i + 1 >= args.size())
             return std::nullopt;
 
-        const char* value = argv[++i];
+        const char* value = args[++i].c_str();
         double number = 0.0;
 
         if (flag == "--renders")
@@ -203,9 +203,9 @@ bool writeFloatWav (const juce::File& file, const juce::AudioBuffer<float>& audi
 }
 } // namespace
 
-int runPreviewCommand (int argc, char** argv)
+int runPreviewCommand (const std::vector<std::string>& args)
 {
-    const auto options = parseOptions (argc, argv);
+    const auto options = parseOptions (args);
     if (!options.has_value())
     {
         std::cerr << usage;
