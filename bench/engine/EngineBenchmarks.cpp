@@ -1,3 +1,4 @@
+#include "engine/LagrangeResampler.h"
 #include "engine/PreviewEngine.h"
 #include "tests/engine/AudioFixtures.h"
 
@@ -61,6 +62,31 @@ void loadLoopUnder44k (benchmark::State& state)
         if (loop == nullptr)
             state.SkipWithError ("the render did not load");
         benchmark::DoNotOptimize (loop.get());
+    }
+}
+
+/** Resampling 16 s of stereo from 48 kHz to 44.1 kHz: the engine's resampler (argument 0)
+    against JUCE's LagrangeInterpolator run per channel (argument 1), whose output it matches.
+*/
+void resample (benchmark::State& state)
+{
+    const auto input = audio_fixtures::makeTone (2, (int) (16 * fileRate), fileRate);
+    const auto ratio = fileRate / 44100.0;
+    juce::AudioBuffer<float> output (2, (int) std::ceil (input.getNumSamples() / ratio));
+
+    for (auto _ : state)
+    {
+        if (state.range (0) == 0)
+            alc::resampleLagrange (input, output, ratio);
+        else
+            for (int channel = 0; channel < 2; ++channel)
+            {
+                juce::LagrangeInterpolator interpolator;
+                interpolator.process (ratio, input.getReadPointer (channel), output.getWritePointer (channel),
+                                      output.getNumSamples(), input.getNumSamples(), 0);
+            }
+
+        benchmark::DoNotOptimize (output.getReadPointer (0));
     }
 }
 
@@ -167,10 +193,17 @@ class RatioReporter : public benchmark::ConsoleReporter
 public:
     void ReportRuns (const std::vector<Run>& runs) override
     {
+        // The median of the repetitions when there are some, else the single run.
         for (const auto& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                cpuTimes[run.benchmark_name()] =
-                    run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier (run.time_unit);
+        {
+            const auto& name = run.run_name;
+            const auto key = name.function_name + (name.args.empty() ? "" : "/" + name.args);
+            const auto seconds = run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier (run.time_unit);
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                cpuTimes[key] = seconds;
+            else if (run.run_type == Run::RT_Iteration && run.iterations > 0 && run.repetitions <= 1)
+                cpuTimes[key] = seconds;
+        }
 
         ConsoleReporter::ReportRuns (runs);
     }
@@ -189,6 +222,11 @@ public:
                     << "): " << load->second / decode->second << " (goal <= 1.15)\n";
         }
 
+        const auto ours = cpuTimes.find ("resample/0");
+        const auto juces = cpuTimes.find ("resample/1");
+        if (ours != cpuTimes.end() && juces != cpuTimes.end())
+            out << "resampleLagrange / juce::LagrangeInterpolator: " << ours->second / juces->second << "\n";
+
         for (const auto* name : {"processSyncedSwap", "processIdle"})
         {
             const auto found = cpuTimes.find (name);
@@ -204,10 +242,17 @@ private:
 } // namespace
 
 // Argument 0: the pure tone, 1: the groove.
-BENCHMARK (decodeAlone)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
-BENCHMARK (loadLoopUnder44k)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
-BENCHMARK (processSyncedSwap)->Unit (benchmark::kMicrosecond);
-BENCHMARK (processIdle)->Unit (benchmark::kNanosecond);
+// Medians of several repetitions, as other work on the machine disturbs single runs.
+BENCHMARK (decodeAlone)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->Repetitions (7)->ReportAggregatesOnly (true);
+BENCHMARK (loadLoopUnder44k)
+    ->Arg (0)
+    ->Arg (1)
+    ->Unit (benchmark::kMillisecond)
+    ->Repetitions (7)
+    ->ReportAggregatesOnly (true);
+BENCHMARK (resample)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->Repetitions (7)->ReportAggregatesOnly (true);
+BENCHMARK (processSyncedSwap)->Unit (benchmark::kMicrosecond)->Repetitions (5)->ReportAggregatesOnly (true);
+BENCHMARK (processIdle)->Unit (benchmark::kNanosecond)->Repetitions (5)->ReportAggregatesOnly (true);
 
 int main (int argc, char** argv)
 {
