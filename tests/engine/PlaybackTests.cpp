@@ -47,6 +47,8 @@ TEST (LoopPhase, MapsQuarterNotesOntoTheLoop)
     EXPECT_EQ (alc::loopPhase (40.0), 0.25);
     EXPECT_EQ (alc::loopPhase (-1.0), 31.0 / 32.0);
     EXPECT_EQ (alc::loopPhase (-1.0e-18), 0.0) << "never 1.0";
+    EXPECT_EQ (alc::loopPhase (std::numeric_limits<double>::quiet_NaN()), 0.0);
+    EXPECT_EQ (alc::loopPhase (std::numeric_limits<double>::infinity()), 0.0);
 }
 
 TEST_F (PlaybackTest, IdleEngineAddsNothing)
