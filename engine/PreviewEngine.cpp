@@ -92,6 +92,12 @@ void PreviewEngine::loadRenders (const RenderMap& renders, double bpm)
 
 void PreviewEngine::installLoop (std::unique_ptr<LoopBuffer> loop)
 {
+    if (loop == nullptr)
+        return;
+
+    // Playback reads up to the loop length without checking; it must lie within the audio.
+    loop->loopLength = juce::jlimit<std::int64_t> (0, loop->audio.getNumSamples(), loop->loopLength);
+
     // Loops replaced here are freed after the lock is released, so the audio thread's single
     // attempt at the lock fails for as short a time as possible.
     std::unique_ptr<LoopBuffer> replaced[3];
