@@ -16,8 +16,8 @@ std::string findCoverImage (const juce::File& packFolder, const std::string& pac
         if (entry.isFolder)
             continue;
 
-        if (matchesSuffixPattern (entry.name, ".jpg") || matchesSuffixPattern (entry.name, ".jpeg")
-            || matchesSuffixPattern (entry.name, ".png"))
+        if (matchesSuffixPattern (entry.name, ".jpg") || matchesSuffixPattern (entry.name, ".jpeg") ||
+            matchesSuffixPattern (entry.name, ".png"))
             return childPath (coverFolder, entry.name);
     }
 

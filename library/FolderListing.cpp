@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cstring>
 
-#if ! JUCE_WINDOWS
- #include <dirent.h>
- #include <fcntl.h>
- #include <sys/stat.h>
- #include <unistd.h>
+#if !JUCE_WINDOWS
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace alc
@@ -17,15 +17,9 @@ namespace alc
 
 namespace
 {
-    bool isOnlyFullStops (std::string_view name)
-    {
-        return name.find_first_not_of ('.') == std::string_view::npos;
-    }
+    bool isOnlyFullStops (std::string_view name) { return name.find_first_not_of ('.') == std::string_view::npos; }
 
-    char lowerAscii (char c)
-    {
-        return (c >= 'A' && c <= 'Z') ? static_cast<char> (c - 'A' + 'a') : c;
-    }
+    char lowerAscii (char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char> (c - 'A' + 'a') : c; }
 } // namespace
 
 void FolderListing::add (std::string_view name, bool isFolder)
@@ -33,7 +27,7 @@ void FolderListing::add (std::string_view name, bool isFolder)
     if (isOnlyFullStops (name))
         return;
 
-    spans.push_back ({ names.size(), name.size(), isFolder });
+    spans.push_back ({names.size(), name.size(), isFolder});
     names.insert (names.end(), name.begin(), name.end());
 }
 
@@ -62,10 +56,11 @@ void FolderListing::finish()
     // The buffer is complete, so views into it stay valid from here on.
     sortedEntries.reserve (spans.size());
     for (const auto& span : spans)
-        sortedEntries.push_back ({ std::string_view (names.data() + span.start, span.length), span.isFolder });
+        sortedEntries.push_back ({std::string_view (names.data() + span.start, span.length), span.isFolder});
 
     spans = {};
-    std::sort (sortedEntries.begin(), sortedEntries.end(), [] (const Entry& a, const Entry& b) { return a.name < b.name; });
+    std::sort (sortedEntries.begin(), sortedEntries.end(),
+               [] (const Entry& a, const Entry& b) { return a.name < b.name; });
 }
 
 #if JUCE_WINDOWS
@@ -104,7 +99,7 @@ namespace
 // buffer allocation for each of the many small folders costs noticeably in a big library.
 FolderListing::FolderListing (const std::string& folderPath)
 {
-   #if JUCE_LINUX
+#if JUCE_LINUX
     const auto descriptor = ::open (folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 
     if (descriptor >= 0)
@@ -129,7 +124,7 @@ FolderListing::FolderListing (const std::string& folderPath)
 
         ::close (descriptor);
     }
-   #else
+#else
     if (auto* dir = ::opendir (folderPath.c_str()))
     {
         const auto descriptor = ::dirfd (dir);
@@ -139,7 +134,7 @@ FolderListing::FolderListing (const std::string& folderPath)
 
         ::closedir (dir);
     }
-   #endif
+#endif
 
     finish();
 }

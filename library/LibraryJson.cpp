@@ -57,8 +57,8 @@ namespace
         const auto hasZeroByte = [] (std::uint64_t v) { return ((v - ones) & ~v & highBits) != 0; };
         const auto hasByteBelow32 = ((bytes - ones * 32) & ~bytes & highBits) != 0;
 
-        return hasByteBelow32 || (bytes & highBits) != 0 || hasZeroByte (bytes ^ (ones * '"'))
-            || hasZeroByte (bytes ^ (ones * '\\')) || hasZeroByte (bytes ^ (ones * 0x7f));
+        return hasByteBelow32 || (bytes & highBits) != 0 || hasZeroByte (bytes ^ (ones * '"')) ||
+               hasZeroByte (bytes ^ (ones * '\\')) || hasZeroByte (bytes ^ (ones * 0x7f));
     }
 
     bool needsEscape (char c)
@@ -91,14 +91,14 @@ namespace
                     std::uint64_t block;
                     std::memcpy (&block, text.data() + i, sizeof (block));
 
-                    if (! anyNeedsEscape (block))
+                    if (!anyNeedsEscape (block))
                     {
                         i += 8;
                         continue;
                     }
                 }
 
-                if (! needsEscape (text[i]))
+                if (!needsEscape (text[i]))
                 {
                     ++i;
                     continue;
@@ -126,7 +126,7 @@ namespace
         /** Ends a property: a comma unless it is the object's last, then a new line. */
         void endProperty (bool isLast)
         {
-            if (! isLast)
+            if (!isLast)
                 out += ',';
 
             out += newLine;
@@ -178,8 +178,12 @@ namespace
         void hex4 (std::uint32_t unit)
         {
             static constexpr char digits[] = "0123456789abcdef";
-            char text[6] = { '\\', 'u', digits[(unit >> 12) & 15], digits[(unit >> 8) & 15], digits[(unit >> 4) & 15],
-                             digits[unit & 15] };
+            char text[6] = {'\\',
+                            'u',
+                            digits[(unit >> 12) & 15],
+                            digits[(unit >> 8) & 15],
+                            digits[(unit >> 4) & 15],
+                            digits[unit & 15]};
             out.append (text, sizeof (text));
         }
 
@@ -254,7 +258,7 @@ namespace
     {
         writer.raw ("[");
 
-        if (! records.empty())
+        if (!records.empty())
         {
             writer.raw (newLine);
 
@@ -320,13 +324,13 @@ namespace
 
         for (const auto& pack : library.packs)
         {
-            size += 256 + pack.id.size() + pack.name.size() + pack.version.size() + pack.author.size()
-                  + pack.checkedBy.size() + pack.genre.size() + pack.coverPath.size();
+            size += 256 + pack.id.size() + pack.name.size() + pack.version.size() + pack.author.size() +
+                    pack.checkedBy.size() + pack.genre.size() + pack.coverPath.size();
 
             for (const auto& element : pack.elements)
             {
-                size += 320 + element.name.size() + element.category.size() + element.subcategory.size()
-                      + element.device.size() + element.alcPath.size();
+                size += 320 + element.name.size() + element.category.size() + element.subcategory.size() +
+                        element.device.size() + element.alcPath.size();
 
                 for (const auto& render : element.renders)
                     size += 32 + render.second.size();

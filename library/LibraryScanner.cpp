@@ -57,7 +57,7 @@ namespace
         library.rootPath = rootPath;
 
         const auto root = rootFolder (rootPath);
-        if (! root.isDirectory())
+        if (!root.isDirectory())
             return library;
 
         const auto rootFullPath = root.getFullPathName().toStdString();
@@ -66,13 +66,13 @@ namespace
 
         for (const auto& entry : listing.entries())
         {
-            if (! entry.isFolder)
+            if (!entry.isFolder)
                 continue;
 
             if (entry.name.front() == '.')
             {
                 if (skippedFolders != nullptr)
-                    skippedFolders->push_back ({ std::string (entry.name), "hidden (name begins with a full stop)" });
+                    skippedFolders->push_back ({std::string (entry.name), "hidden (name begins with a full stop)"});
 
                 continue;
             }
@@ -82,7 +82,7 @@ namespace
             if (reading.verdict != PackFolderVerdict::accepted)
             {
                 if (skippedFolders != nullptr)
-                    skippedFolders->push_back ({ std::string (entry.name), describePackFolderVerdict (reading.verdict) });
+                    skippedFolders->push_back ({std::string (entry.name), describePackFolderVerdict (reading.verdict)});
 
                 continue;
             }
@@ -96,10 +96,7 @@ namespace
     }
 } // namespace
 
-Library scanLibrary (const std::string& rootPath)
-{
-    return scan (rootPath, nullptr);
-}
+Library scanLibrary (const std::string& rootPath) { return scan (rootPath, nullptr); }
 
 Library scanLibrary (const std::string& rootPath, std::vector<SkippedFolder>& skippedFolders)
 {

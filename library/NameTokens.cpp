@@ -1,5 +1,6 @@
 #include "library/NameTokens.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 
@@ -9,6 +10,7 @@ namespace alc
 std::vector<std::string> splitNameTokens (std::string_view text)
 {
     std::vector<std::string> tokens;
+    tokens.reserve (static_cast<std::size_t> (std::count (text.begin(), text.end(), '_')) + 1);
     std::size_t start = 0;
 
     while (start <= text.size())
@@ -40,12 +42,12 @@ bool isAllDigits (std::string_view token)
 
 bool isMusicalKey (std::string_view token)
 {
-    static constexpr std::array<std::string_view, 29> keyNames {
-        "A",  "B",  "C",  "D",  "E",   "F",   "G",                  // major, natural
-        "Am", "Bm", "Cm", "Dm", "Em",  "Fm",  "Gm",                 // minor, natural
-        "Ab", "Bb", "Db", "Eb", "Gb",                               // major, flat
-        "Abm", "Bbm", "Dbm", "Ebm", "Gbm",                          // minor, flat
-        "Asm", "Csm", "Dsm", "Fsm", "Gsm"                           // minor, sharp
+    static constexpr std::array<std::string_view, 29> keyNames{
+        "A",   "B",   "C",   "D",   "E",   "F",  "G",  // major, natural
+        "Am",  "Bm",  "Cm",  "Dm",  "Em",  "Fm", "Gm", // minor, natural
+        "Ab",  "Bb",  "Db",  "Eb",  "Gb",              // major, flat
+        "Abm", "Bbm", "Dbm", "Ebm", "Gbm",             // minor, flat
+        "Asm", "Csm", "Dsm", "Fsm", "Gsm"              // minor, sharp
     };
 
     for (auto name : keyNames)
@@ -57,7 +59,7 @@ bool isMusicalKey (std::string_view token)
 
 std::optional<std::int32_t> tempoValue (std::string_view token)
 {
-    if (! isAllDigits (token))
+    if (!isAllDigits (token))
         return std::nullopt;
 
     // Accumulating in 64 bits and stopping as soon as the value passes the 32-bit limit means

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <string_view>
-#include <unordered_set>
 
 namespace alc
 {
@@ -37,7 +36,7 @@ namespace
 
     bool isClipFile (const FolderListing::Entry& entry)
     {
-        return ! entry.isFolder && matchesSuffixPattern (entry.name, ".alc");
+        return !entry.isFolder && matchesSuffixPattern (entry.name, ".alc");
     }
 } // namespace
 
@@ -51,7 +50,7 @@ std::vector<Element> findElements (const juce::File& elementFolder)
 
     for (const auto& entry : entries)
     {
-        if (! entry.isFolder || entry.name.front() == '.')
+        if (!entry.isFolder || entry.name.front() == '.')
             continue;
 
         const auto projectPath = childPath (folderPath, entry.name);
@@ -65,22 +64,37 @@ std::vector<Element> findElements (const juce::File& elementFolder)
         const bool hasSamples = std::any_of (projectEntries.begin(), projectEntries.end(),
                                              [] (const auto& e) { return e.isFolder && e.name == "Samples"; });
 
-        elements.push_back (makeElement (withoutExtension (clip->name), childPath (projectPath, clip->name), hasSamples));
+        elements.push_back (
+            makeElement (withoutExtension (clip->name), childPath (projectPath, clip->name), hasSamples));
     }
 
-    std::unordered_set<std::string> takenNames;
+    // Base names already taken, kept sorted. The views point into the elements' names, which do
+    // not move because the vector was reserved for every entry, and into the listing's buffer.
+    std::vector<std::string_view> takenNames;
+    takenNames.reserve (entries.size());
+
+    const auto take = [&takenNames] (std::string_view name)
+    {
+        const auto place = std::lower_bound (takenNames.begin(), takenNames.end(), name);
+        if (place != takenNames.end() && *place == name)
+            return false;
+
+        takenNames.insert (place, name);
+        return true;
+    };
+
     for (const auto& element : elements)
-        takenNames.insert (element.name);
+        take (element.name);
 
     for (const auto& entry : entries)
     {
-        if (! isClipFile (entry))
+        if (!isClipFile (entry))
             continue;
 
         // Clips whose extensions differ only in case share a base name too, so earlier loose
         // clips count as taken as well as project clips.
         const auto baseName = withoutExtension (entry.name);
-        if (! takenNames.emplace (std::string (baseName)).second)
+        if (!take (baseName))
             continue;
 
         elements.push_back (makeElement (baseName, childPath (folderPath, entry.name), false));

@@ -16,30 +16,58 @@ namespace lumbra
 const std::vector<DemoPack>& demoPacks()
 {
     using V = DemoVoice;
-    static const std::vector<DemoPack> packs {
-        { "Midnight Drive_Am_120_1_0", "Lumbra_Demo", "Synthwave", "by_Demo_Desk", 57, true, 0xff2b1055, 0xffe0457b,
-          { { "Drums_Night Groove_120_Drum_Rack", V::drums, true },
-            { "Bass_Pulse_Am_120_Operator", V::bass },
-            { "Synth_Glass Chords_Am_120_Wavetable", V::chords } } },
-        { "Deep Current_Fm_124_1_0", "Lumbra_Demo", "Deep_House", "by_Demo_Desk", 53, true, 0xff0b3d4f, 0xff3fb8af,
-          { { "Live_Instrument_Warm Pad_Fm_124_Instrument_Rack", V::pad, true },
-            { "Bass_Round Sub_Fm_124_Analog", V::bass },
-            { "Perc_Shaker Loop_124_Impulse", V::perc } } },
-        { "Sunday Tape_C_96_2_1", "Lumbra_Demo", "Lo-Fi", "by_Demo_Desk", 60, false, 0xff5a3d2b, 0xffe8c07d,
-          { { "Drums_Dusty Break_96_Drum_Rack", V::drums, true },
-            { "Vox_Hum Chop_C_96_Sampler", V::vox },
-            { "Synth_Soft Keys_C_96_Electric", V::chords } } },
-        { "Warehouse_Gsm_140_1_0", "Lumbra_Demo", "Techno", "by_Demo_Desk", 56, true, 0xff101010, 0xff6b6b6b,
-          { { "Synth_Acid Line_Gsm_140_Tension", V::acid, true },
-            { "Perc_Metal Hits_140_Collision", V::perc },
-            { "FX_Tunnel Riser_Gsm_140_Simpler", V::riser } } },
+    static const std::vector<DemoPack> packs{
+        {"Midnight Drive_Am_120_1_0",
+         "Lumbra_Demo",
+         "Synthwave",
+         "by_Demo_Desk",
+         57,
+         true,
+         0xff2b1055,
+         0xffe0457b,
+         {{"Drums_Night Groove_120_Drum_Rack", V::drums, true},
+          {"Bass_Pulse_Am_120_Operator", V::bass},
+          {"Synth_Glass Chords_Am_120_Wavetable", V::chords}}},
+        {"Deep Current_Fm_124_1_0",
+         "Lumbra_Demo",
+         "Deep_House",
+         "by_Demo_Desk",
+         53,
+         true,
+         0xff0b3d4f,
+         0xff3fb8af,
+         {{"Live_Instrument_Warm Pad_Fm_124_Instrument_Rack", V::pad, true},
+          {"Bass_Round Sub_Fm_124_Analog", V::bass},
+          {"Perc_Shaker Loop_124_Impulse", V::perc}}},
+        {"Sunday Tape_C_96_2_1",
+         "Lumbra_Demo",
+         "Lo-Fi",
+         "by_Demo_Desk",
+         60,
+         false,
+         0xff5a3d2b,
+         0xffe8c07d,
+         {{"Drums_Dusty Break_96_Drum_Rack", V::drums, true},
+          {"Vox_Hum Chop_C_96_Sampler", V::vox},
+          {"Synth_Soft Keys_C_96_Electric", V::chords}}},
+        {"Warehouse_Gsm_140_1_0",
+         "Lumbra_Demo",
+         "Techno",
+         "by_Demo_Desk",
+         56,
+         true,
+         0xff101010,
+         0xff6b6b6b,
+         {{"Synth_Acid Line_Gsm_140_Tension", V::acid, true},
+          {"Perc_Metal Hits_140_Collision", V::perc},
+          {"FX_Tunnel Riser_Gsm_140_Simpler", V::riser}}},
     };
     return packs;
 }
 
 const std::vector<int>& demoRenderTempos()
 {
-    static const std::vector<int> tempos { 120, 133, 145 };
+    static const std::vector<int> tempos{120, 133, 145};
     return tempos;
 }
 
@@ -68,7 +96,8 @@ namespace
 
         double process (double input, double cutoff, double damping, double sampleRate, bool highPass = false)
         {
-            const auto f = 2.0 * std::sin (juce::MathConstants<double>::pi * std::min (cutoff, sampleRate * 0.2) / sampleRate);
+            const auto f =
+                2.0 * std::sin (juce::MathConstants<double>::pi * std::min (cutoff, sampleRate * 0.2) / sampleRate);
             low += f * band;
             const auto high = input - low - damping * band;
             band += f * high;
@@ -76,10 +105,7 @@ namespace
         }
     };
 
-    double noteFrequency (double midiNote)
-    {
-        return 440.0 * std::pow (2.0, (midiNote - 69.0) / 12.0);
-    }
+    double noteFrequency (double midiNote) { return 440.0 * std::pow (2.0, (midiNote - 69.0) / 12.0); }
 
     /** The chord of each two-bar section: its root offset from the key and whether it is minor. */
     struct Chord
@@ -90,8 +116,8 @@ namespace
 
     Chord chordForBar (const DemoPack& pack, int bar)
     {
-        static constexpr Chord minorProgression[] { { 0, true }, { 8, false }, { 3, false }, { 10, false } };
-        static constexpr Chord majorProgression[] { { 0, false }, { 7, false }, { 9, true }, { 5, false } };
+        static constexpr Chord minorProgression[]{{0, true}, {8, false}, {3, false}, {10, false}};
+        static constexpr Chord majorProgression[]{{0, false}, {7, false}, {9, true}, {5, false}};
         const auto section = (bar / 2) % 4;
         return pack.minor ? minorProgression[section] : majorProgression[section];
     }
@@ -100,13 +126,10 @@ namespace
     {
         const auto chord = chordForBar (pack, bar);
         const auto root = pack.rootNote + chord.offset + octaveShift;
-        return { root, root + (chord.minor ? 3 : 4), root + 7 };
+        return {root, root + (chord.minor ? 3 : 4), root + 7};
     }
 
-    double saw (double phase)
-    {
-        return 2.0 * (phase - std::floor (phase)) - 1.0;
-    }
+    double saw (double phase) { return 2.0 * (phase - std::floor (phase)) - 1.0; }
 
     /** Renders one element as a 32-beat loop at the tempo. */
     std::vector<float> renderLoop (const DemoPack& pack, DemoVoice voice, int tempo)
@@ -126,7 +149,7 @@ namespace
             const auto beat = static_cast<int> (beatPosition);
             const auto bar = beat / 4;
             const auto beatInBar = beat % 4;
-            const auto sinceBeat = (beatPosition - beat) * 60.0 / tempo;           // seconds
+            const auto sinceBeat = (beatPosition - beat) * 60.0 / tempo; // seconds
             const auto eighth = beatPosition * 2.0;
             const auto sinceEighth = (eighth - std::floor (eighth)) * 30.0 / tempo; // seconds
             const auto sixteenth = beatPosition * 4.0;
@@ -142,9 +165,11 @@ namespace
                     phase += (50.0 + 90.0 * std::exp (-sinceBeat * 30.0)) / sampleRate;
                     sample += 0.9 * std::sin (twoPi * phase) * std::exp (-sinceBeat * 9.0);
                     if (beatInBar == 1 || beatInBar == 3)
-                        sample += (0.35 * noise.next() + 0.3 * std::sin (twoPi * 185.0 * sinceBeat)) * std::exp (-sinceBeat * 16.0);
+                        sample += (0.35 * noise.next() + 0.3 * std::sin (twoPi * 185.0 * sinceBeat)) *
+                                  std::exp (-sinceBeat * 16.0);
                     const auto hat = filter.process (noise.next(), 6000.0, 0.6, sampleRate, true);
-                    sample += 0.22 * hat * std::exp (-sinceEighth * 55.0) * ((static_cast<int> (eighth) % 2) ? 1.0 : 0.5);
+                    sample +=
+                        0.22 * hat * std::exp (-sinceEighth * 55.0) * ((static_cast<int> (eighth) % 2) ? 1.0 : 0.5);
                     break;
                 }
                 case DemoVoice::bass:
@@ -153,8 +178,9 @@ namespace
                     phase += noteFrequency (root) / sampleRate;
                     const auto gate = sinceEighth < 0.8 * 30.0 / tempo ? 1.0 : 0.0;
                     const auto raw = 0.6 * saw (phase) + 0.4 * std::sin (twoPi * phase);
-                    sample = 0.8 * filter.process (raw, 300.0 + 900.0 * std::exp (-sinceEighth * 14.0), 0.5, sampleRate)
-                           * gate * std::exp (-sinceEighth * 3.0);
+                    sample = 0.8 *
+                             filter.process (raw, 300.0 + 900.0 * std::exp (-sinceEighth * 14.0), 0.5, sampleRate) *
+                             gate * std::exp (-sinceEighth * 3.0);
                     break;
                 }
                 case DemoVoice::chords:
@@ -162,7 +188,7 @@ namespace
                 {
                     const auto notes = chordNotes (pack, bar, 0);
                     double raw = 0.0;
-                    double* phases[] { &phase, &phase2, &phase3 };
+                    double* phases[]{&phase, &phase2, &phase3};
                     for (int n = 0; n < 3; ++n)
                     {
                         *phases[n] += noteFrequency (notes[(std::size_t) n]) / sampleRate;
@@ -177,50 +203,52 @@ namespace
                     else
                     {
                         // Stabs on one, the "and" of two, and four.
-                        const auto stab = (beatInBar == 0 || beatInBar == 3) ? sinceBeat
-                                        : (beatInBar == 1 && beatPosition - beat >= 0.5) ? sinceBeat - 30.0 / tempo
-                                                                                        : 10.0;
+                        const auto stab = (beatInBar == 0 || beatInBar == 3)               ? sinceBeat
+                                          : (beatInBar == 1 && beatPosition - beat >= 0.5) ? sinceBeat - 30.0 / tempo
+                                                                                           : 10.0;
                         envelope = stab < 10.0 ? 0.6 * std::exp (-stab * 5.0) : 0.0;
                     }
-                    sample = envelope * filter.process (raw / 4.5, voice == DemoVoice::pad ? 1200.0 : 2500.0, 0.7, sampleRate);
+                    sample = envelope *
+                             filter.process (raw / 4.5, voice == DemoVoice::pad ? 1200.0 : 2500.0, 0.7, sampleRate);
                     break;
                 }
                 case DemoVoice::vox:
                 {
-                    static constexpr int melody[] { 0, 2, 1, 2, 0, 1, 2, 1 };
+                    static constexpr int melody[]{0, 2, 1, 2, 0, 1, 2, 1};
                     const auto notes = chordNotes (pack, bar, 12);
                     const auto note = notes[(std::size_t) melody[beat % 8]];
                     phase += noteFrequency (note + 0.15 * std::sin (twoPi * 5.5 * sinceBeat)) / sampleRate;
-                    const auto voiceSound = std::sin (twoPi * phase) + 0.5 * std::sin (2.0 * twoPi * phase)
-                                          + 0.3 * std::sin (3.0 * twoPi * phase);
+                    const auto voiceSound = std::sin (twoPi * phase) + 0.5 * std::sin (2.0 * twoPi * phase) +
+                                            0.3 * std::sin (3.0 * twoPi * phase);
                     const auto envelope = std::min (1.0, sinceBeat * 20.0) * std::exp (-sinceBeat * 2.5);
                     sample = 0.35 * filter.process (voiceSound, 1400.0, 0.4, sampleRate) * envelope;
                     break;
                 }
                 case DemoVoice::perc:
                 {
-                    static constexpr bool pattern[] { true, false, true, true, false, true, false, true,
-                                                      true, false, true, false, false, true, true, true };
+                    static constexpr bool pattern[]{true, false, true, true,  false, true, false, true,
+                                                    true, false, true, false, false, true, true,  true};
                     if (pattern[sixteenthIndex % 16])
                     {
                         const auto accent = (sixteenthIndex % 4 == 0) ? 1.0 : 0.55;
                         double metal = 0.0;
-                        for (auto ratio : { 1.0, 1.48, 2.13, 2.9 })
+                        for (auto ratio : {1.0, 1.48, 2.13, 2.9})
                             metal += std::sin (twoPi * 420.0 * ratio * sinceSixteenth);
-                        sample = accent * (0.15 * metal + 0.3 * filter.process (noise.next(), 4000.0, 0.3, sampleRate, true))
-                               * std::exp (-sinceSixteenth * 35.0);
+                        sample = accent *
+                                 (0.15 * metal + 0.3 * filter.process (noise.next(), 4000.0, 0.3, sampleRate, true)) *
+                                 std::exp (-sinceSixteenth * 35.0);
                     }
                     break;
                 }
                 case DemoVoice::acid:
                 {
-                    static constexpr int steps[] { 0, 0, 12, 0, 3, 0, 7, 10, 0, 12, 0, 3, 0, 7, 0, 15 };
+                    static constexpr int steps[]{0, 0, 12, 0, 3, 0, 7, 10, 0, 12, 0, 3, 0, 7, 0, 15};
                     const auto note = chordNotes (pack, bar, -12)[0] + steps[sixteenthIndex % 16];
                     phase += noteFrequency (note) / sampleRate;
                     const auto sweep = 0.5 + 0.5 * std::sin (twoPi * beatPosition / 16.0);
                     const auto cutoff = 200.0 + (600.0 + 2200.0 * sweep) * std::exp (-sinceSixteenth * 18.0);
-                    sample = 0.45 * std::tanh (2.0 * filter.process (saw (phase), cutoff, 0.15, sampleRate))
-                           * (sinceSixteenth < 0.8 * 15.0 / tempo ? 1.0 : 0.2);
+                    sample = 0.45 * std::tanh (2.0 * filter.process (saw (phase), cutoff, 0.15, sampleRate)) *
+                             (sinceSixteenth < 0.8 * 15.0 / tempo ? 1.0 : 0.2);
                     break;
                 }
                 case DemoVoice::riser:
@@ -265,10 +293,7 @@ namespace
         return stream != nullptr && stream->openedOk() ? std::move (stream) : nullptr;
     }
 
-    bool writeEmptyFile (const juce::File& file)
-    {
-        return replaceFile (file) != nullptr;
-    }
+    bool writeEmptyFile (const juce::File& file) { return replaceFile (file) != nullptr; }
 
     juce::uint32 oggChecksum (const juce::uint8* data, std::size_t size)
     {
@@ -331,19 +356,20 @@ namespace
         {
             juce::OggVorbisAudioFormat format;
             auto* memory = new juce::MemoryOutputStream (encoded, false);
-            std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (memory, demoSampleRate, 1, 16, {}, 0));
+            std::unique_ptr<juce::AudioFormatWriter> writer (
+                format.createWriterFor (memory, demoSampleRate, 1, 16, {}, 0));
             if (writer == nullptr)
             {
                 delete memory;
                 return false;
             }
 
-            const float* channels[] { samples.data() };
-            if (! writer->writeFromFloatArrays (channels, 1, static_cast<int> (samples.size())))
+            const float* channels[]{samples.data()};
+            if (!writer->writeFromFloatArrays (channels, 1, static_cast<int> (samples.size())))
                 return false;
         } // the writer finishes the stream when it goes
 
-        if (! stampOggSerialNumber (encoded, seedFor (file.getFileName().toStdString())))
+        if (!stampOggSerialNumber (encoded, seedFor (file.getFileName().toStdString())))
             return false;
 
         auto stream = replaceFile (file);
@@ -439,7 +465,7 @@ namespace
 
 bool writeDemoLibrary (const juce::File& folder)
 {
-    if (! folder.createDirectory().wasOk())
+    if (!folder.createDirectory().wasOk())
         return false;
 
     bool ok = true;
@@ -458,10 +484,11 @@ int runDemoLibraryCommand (const std::vector<std::string>& arguments, std::ostre
     }
 
     const auto text = juce::String::fromUTF8 (arguments.front().c_str());
-    const auto folder = juce::File::isAbsolutePath (text) ? juce::File (text)
-                                                          : juce::File::getCurrentWorkingDirectory().getChildFile (text);
+    const auto folder = juce::File::isAbsolutePath (text)
+                            ? juce::File (text)
+                            : juce::File::getCurrentWorkingDirectory().getChildFile (text);
 
-    if (! writeDemoLibrary (folder))
+    if (!writeDemoLibrary (folder))
     {
         err << "lumbra demo-library: could not write the demo library into " << folder.getFullPathName() << "\n";
         return 1;

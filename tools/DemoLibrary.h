@@ -34,7 +34,7 @@ struct DemoPack
 {
     std::string id;
     std::string author, genre, checkedBy; // as the marker file names spell them, underscores for spaces
-    int rootNote = 57;                     // MIDI note of the key's root
+    int rootNote = 57;                    // MIDI note of the key's root
     bool minor = true;
     juce::uint32 coverTop = 0, coverBottom = 0;
     std::vector<DemoElement> elements;

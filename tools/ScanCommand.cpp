@@ -34,16 +34,17 @@ std::string formatScanSummary (const alc::Library& library, const std::vector<al
         renderCount += renders;
 
         text << "pack \"" << pack.name << "\": " << (pack.key ? "key " + *pack.key : std::string ("no key")) << ", "
-             << pack.bpm << " bpm, version " << pack.version << ", " << plural (pack.elements.size(), "element", "elements")
-             << ", " << plural (renders, "render", "renders") << " (folder \"" << pack.id << "\")\n";
+             << pack.bpm << " bpm, version " << pack.version << ", "
+             << plural (pack.elements.size(), "element", "elements") << ", " << plural (renders, "render", "renders")
+             << " (folder \"" << pack.id << "\")\n";
     }
 
     for (const auto& folder : skippedFolders)
         text << "skipped \"" << folder.name << "\": " << folder.reason << "\n";
 
-    text << plural (library.packs.size(), "pack", "packs") << ", " << plural (elementCount, "element", "elements") << ", "
-         << plural (renderCount, "render", "renders") << "; " << plural (skippedFolders.size(), "folder", "folders")
-         << " skipped\n";
+    text << plural (library.packs.size(), "pack", "packs") << ", " << plural (elementCount, "element", "elements")
+         << ", " << plural (renderCount, "render", "renders") << "; "
+         << plural (skippedFolders.size(), "folder", "folders") << " skipped\n";
 
     return text.str();
 }
@@ -79,11 +80,11 @@ int runScanCommand (const std::vector<std::string>& arguments, std::ostream& out
     const auto& root = roots.front();
     const auto rootText = juce::String::fromUTF8 (root.data(), (int) root.size());
     const auto rootFolder = juce::File::isAbsolutePath (rootText)
-                              ? juce::File (rootText)
-                              : juce::File::getCurrentWorkingDirectory().getChildFile (rootText);
+                                ? juce::File (rootText)
+                                : juce::File::getCurrentWorkingDirectory().getChildFile (rootText);
 
     // The JSON on stdout stays exactly the plug-in's; the note goes to stderr.
-    if (! rootFolder.isDirectory())
+    if (!rootFolder.isDirectory())
         err << "lumbra scan: " << root << " is not a folder; the library is empty\n";
 
     if (summary)

@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -75,16 +75,17 @@ double secondsSince (std::chrono::steady_clock::time_point start)
 
 double threadCpuSeconds()
 {
-    timespec now {};
+    timespec now{};
     ::clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
     return static_cast<double> (now.tv_sec) + static_cast<double> (now.tv_nsec) * 1.0e-9;
 }
 
 double childrenCpuSeconds()
 {
-    rusage usage {};
+    rusage usage{};
     ::getrusage (RUSAGE_CHILDREN, &usage);
-    const auto seconds = [] (const timeval& t) { return static_cast<double> (t.tv_sec) + static_cast<double> (t.tv_usec) * 1.0e-6; };
+    const auto seconds = [] (const timeval& t)
+    { return static_cast<double> (t.tv_sec) + static_cast<double> (t.tv_usec) * 1.0e-6; };
     return seconds (usage.ru_utime) + seconds (usage.ru_stime);
 }
 
@@ -101,7 +102,7 @@ Timing timeFind (const std::string& root)
     posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
 
     std::string program = "find";
-    std::vector<char*> arguments { program.data(), const_cast<char*> (root.c_str()), nullptr };
+    std::vector<char*> arguments{program.data(), const_cast<char*> (root.c_str()), nullptr};
 
     const auto cpuBefore = childrenCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
@@ -112,7 +113,7 @@ Timing timeFind (const std::string& root)
     {
         int status = 0;
         ::waitpid (child, &status, 0);
-        timing = { secondsSince (start), childrenCpuSeconds() - cpuBefore };
+        timing = {secondsSince (start), childrenCpuSeconds() - cpuBefore};
     }
 
     posix_spawn_file_actions_destroy (&actions);
@@ -178,10 +179,16 @@ void scanAgainstFind (benchmark::State& state)
     state.counters["cpu_ratio"] = findCpu > 0.0 ? totalCpu / findCpu : 0.0;
     state.counters["library_MB"] = static_cast<double> (libraryBytes) / 1.0e6;
     state.counters["json_MB"] = static_cast<double> (jsonBytes) / 1.0e6;
-    state.counters["library_per_json"] = jsonBytes > 0 ? static_cast<double> (libraryBytes) / static_cast<double> (jsonBytes) : 0.0;
+    state.counters["library_per_json"] =
+        jsonBytes > 0 ? static_cast<double> (libraryBytes) / static_cast<double> (jsonBytes) : 0.0;
 }
 } // namespace
 
-BENCHMARK (scanAgainstFind)->Name ("scanLibrary+libraryToJson vs find")->Arg (100)->Arg (1000)->Iterations (5)->Unit (benchmark::kMillisecond);
+BENCHMARK (scanAgainstFind)
+    ->Name ("scanLibrary+libraryToJson vs find")
+    ->Arg (100)
+    ->Arg (1000)
+    ->Iterations (5)
+    ->Unit (benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -25,7 +25,7 @@ alc::Library sampleLibrary()
     bass.bpm = 140;
     bass.device = "Wavetable";
     bass.hasProjectFolder = true;
-    bass.renders = { { 145, "/r/b_145.ogg" }, { 0, "/r/b_0.ogg" }, { 120, "/r/b_120.ogg" } };
+    bass.renders = {{145, "/r/b_145.ogg"}, {0, "/r/b_0.ogg"}, {120, "/r/b_120.ogg"}};
 
     alc::Pack night;
     night.id = "Night_Fm_140_1_0";
@@ -37,7 +37,7 @@ alc::Library sampleLibrary()
     night.checkedBy = "QA";
     night.genre = "House";
     night.coverPath = "/lib/Night_Fm_140_1_0/Night_Fm_140_1_0_Cover/cover.png";
-    night.elements = { bass, element ("Kick_120", "/k.alc") };
+    night.elements = {bass, element ("Kick_120", "/k.alc")};
 
     alc::Pack empty;
     empty.id = "Empty_120_1_0";
@@ -47,7 +47,7 @@ alc::Library sampleLibrary()
 
     alc::Library library;
     library.rootPath = "/lib";
-    library.packs = { night, empty };
+    library.packs = {night, empty};
     return library;
 }
 
@@ -113,7 +113,7 @@ juce::var parse (const std::string& json)
 juce::String joinSurrogates (const juce::String& text)
 {
     juce::String joined;
-    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    for (auto p = text.getCharPointer(); !p.isEmpty();)
     {
         auto c = p.getAndAdvance();
         if (c >= 0xd800 && c < 0xdc00 && *p >= 0xdc00 && *p < 0xe000)
@@ -144,11 +144,13 @@ TEST (LibraryJson, WritesTheFrameworksMultiLineLayout)
     EXPECT_EQ (json, frameworkJson (sampleLibrary()));
 
     // Spot checks on the layout itself, so the comparison above is not only with itself.
-    EXPECT_NE (json.find ("\r\n      \"elements\": [\r\n        {\r\n          \"name\": \"Bass_Wobble_Fm_140_Wavetable\","),
-               std::string::npos);
-    EXPECT_NE (json.find ("\"renders\": {\r\n            \"0\": \"/r/b_0.ogg\",\r\n            \"120\": \"/r/b_120.ogg\",\r\n"
-                          "            \"145\": \"/r/b_145.ogg\"\r\n          }"),
-               std::string::npos);
+    EXPECT_NE (
+        json.find ("\r\n      \"elements\": [\r\n        {\r\n          \"name\": \"Bass_Wobble_Fm_140_Wavetable\","),
+        std::string::npos);
+    EXPECT_NE (
+        json.find ("\"renders\": {\r\n            \"0\": \"/r/b_0.ogg\",\r\n            \"120\": \"/r/b_120.ogg\",\r\n"
+                   "            \"145\": \"/r/b_145.ogg\"\r\n          }"),
+        std::string::npos);
     EXPECT_NE (json.find ("\"renders\": {\r\n          }"), std::string::npos);
     EXPECT_NE (json.find ("\"elements\": []"), std::string::npos);
 }
@@ -156,19 +158,19 @@ TEST (LibraryJson, WritesTheFrameworksMultiLineLayout)
 TEST (LibraryJson, KeysInRecordOrderWithNullsAndTypedValues)
 {
     const auto root = parse (alc::libraryToJson (sampleLibrary()));
-    EXPECT_EQ (keysOf (root), (std::vector<std::string> { "rootPath", "packs" }));
+    EXPECT_EQ (keysOf (root), (std::vector<std::string>{"rootPath", "packs"}));
 
     const auto& night = root["packs"][0];
-    EXPECT_EQ (keysOf (night), (std::vector<std::string> { "id", "name", "key", "bpm", "version", "author", "checkedBy",
-                                                           "genre", "coverPath", "elements" }));
+    EXPECT_EQ (keysOf (night), (std::vector<std::string>{"id", "name", "key", "bpm", "version", "author", "checkedBy",
+                                                         "genre", "coverPath", "elements"}));
     EXPECT_TRUE (night["bpm"].isInt());
     EXPECT_EQ ((int) night["bpm"], 140);
 
     const auto& bass = night["elements"][0];
-    EXPECT_EQ (keysOf (bass), (std::vector<std::string> { "name", "category", "subcategory", "key", "bpm", "device",
-                                                          "hasProjectFolder", "alcPath", "renders" }));
+    EXPECT_EQ (keysOf (bass), (std::vector<std::string>{"name", "category", "subcategory", "key", "bpm", "device",
+                                                        "hasProjectFolder", "alcPath", "renders"}));
     EXPECT_TRUE (bass["hasProjectFolder"].isBool());
-    EXPECT_EQ (keysOf (bass["renders"]), (std::vector<std::string> { "0", "120", "145" }));
+    EXPECT_EQ (keysOf (bass["renders"]), (std::vector<std::string>{"0", "120", "145"}));
 
     const auto& kick = night["elements"][1];
     EXPECT_TRUE (kick["key"].isVoid()); // written as null, never left out or empty
@@ -187,7 +189,7 @@ TEST (LibraryJson, KeysInRecordOrderWithNullsAndTypedValues)
 
 TEST (LibraryJson, EscapedTextReadsBackUnchanged)
 {
-    const std::vector<std::string> texts {
+    const std::vector<std::string> texts{
         R"(C:\Users\Ann\Music\Lumbra\Library\Night_Am_120_1_0\x.alc)",
         "say \"hi\"",
         "tab\tnew\nline\rfeed\fback\b",
@@ -207,10 +209,12 @@ TEST (LibraryJson, EscapedTextReadsBackUnchanged)
 
         const auto json = alc::libraryToJson (library);
         // Only ASCII leaves the writer, and no raw control character.
-        EXPECT_TRUE (std::all_of (json.begin(), json.end(), [] (char c) {
-            const auto byte = static_cast<unsigned char> (c);
-            return byte == '\r' || byte == '\n' || (byte >= 32 && byte < 127);
-        }));
+        EXPECT_TRUE (std::all_of (json.begin(), json.end(),
+                                  [] (char c)
+                                  {
+                                      const auto byte = static_cast<unsigned char> (c);
+                                      return byte == '\r' || byte == '\n' || (byte >= 32 && byte < 127);
+                                  }));
 
         const auto root = parse (json);
         const auto expected = juce::String::fromUTF8 (t.data(), (int) t.size());

@@ -35,16 +35,17 @@ std::vector<std::string> elementNames (const alc::Pack& pack)
 
 const alc::Element* findElement (const alc::Pack& pack, const std::string& name)
 {
-    const auto it = std::find_if (pack.elements.begin(), pack.elements.end(), [&] (const auto& e) { return e.name == name; });
+    const auto it =
+        std::find_if (pack.elements.begin(), pack.elements.end(), [&] (const auto& e) { return e.name == name; });
     return it != pack.elements.end() ? &*it : nullptr;
 }
 
 TEST (LibraryScanner, MissingOrFileRootGivesNoPacks)
 {
     const auto folder = testing_utilities::freshFolder ("scan-roots");
-    makeTree (folder, { "file_Am_120_1_0" });
+    makeTree (folder, {"file_Am_120_1_0"});
 
-    for (const auto& root : { pathOf (folder, "missing"), pathOf (folder, "file_Am_120_1_0"), std::string() })
+    for (const auto& root : {pathOf (folder, "missing"), pathOf (folder, "file_Am_120_1_0"), std::string()})
     {
         const auto library = alc::scanLibrary (root);
         EXPECT_EQ (library.rootPath, root);
@@ -75,7 +76,7 @@ TEST (LibraryScanner, AcceptsPackFoldersByNameAndSortsThemByteWise)
     const auto library = alc::scanLibrary (rootText, skipped);
 
     EXPECT_EQ (library.rootPath, rootText);
-    EXPECT_EQ (packNames (library), (std::vector<std::string> { "Midnight Drive", "Midnight Drive", "Zebra", "apple" }));
+    EXPECT_EQ (packNames (library), (std::vector<std::string>{"Midnight Drive", "Midnight Drive", "Zebra", "apple"}));
 
     const auto& zebra = library.packs[2];
     EXPECT_EQ (zebra.id, "Zebra_Fm_124_1_3");
@@ -93,12 +94,12 @@ TEST (LibraryScanner, AcceptsPackFoldersByNameAndSortsThemByteWise)
     for (const auto& folder : skipped)
         reasons.emplace_back (folder.name, folder.reason);
 
-    EXPECT_EQ (reasons, (std::vector<std::pair<std::string, std::string>> {
-                            { ".Hidden_Am_120_1_0", "hidden (name begins with a full stop)" },
-                            { "Huge_Am_99999999999_1_0", "no tempo (tempo too large)" },
-                            { "Sunset_1_0", "fewer than 4 tokens" },
-                            { "Sunset_Am_0_1_0", "tempo 0" },
-                            { "Sunset_Am_fast_1_0", "no tempo" },
+    EXPECT_EQ (reasons, (std::vector<std::pair<std::string, std::string>>{
+                            {".Hidden_Am_120_1_0", "hidden (name begins with a full stop)"},
+                            {"Huge_Am_99999999999_1_0", "no tempo (tempo too large)"},
+                            {"Sunset_1_0", "fewer than 4 tokens"},
+                            {"Sunset_Am_0_1_0", "tempo 0"},
+                            {"Sunset_Am_fast_1_0", "no tempo"},
                         }));
 
     // The plain scan reads the same.
@@ -138,9 +139,9 @@ TEST (LibraryScanner, CollectsProjectFoldersAndLooseClips)
     ASSERT_EQ (library.packs.size(), 1u);
     const auto& pack = library.packs[0];
 
-    EXPECT_EQ (elementNames (pack), (std::vector<std::string> { ".Secret_Loop_90", "Bass_Line_Am_120_Operator",
-                                                                "Drums_Break_96_Drum_Rack", "Kick_Punchy_128",
-                                                                "Perc_Shaker_100" }));
+    EXPECT_EQ (elementNames (pack),
+               (std::vector<std::string>{".Secret_Loop_90", "Bass_Line_Am_120_Operator", "Drums_Break_96_Drum_Rack",
+                                         "Kick_Punchy_128", "Perc_Shaker_100"}));
 
     const auto* bass = findElement (pack, "Bass_Line_Am_120_Operator");
     ASSERT_NE (bass, nullptr);
@@ -202,14 +203,14 @@ TEST (LibraryScanner, AttachesRendersByElementNameAndTempo)
     const auto* wobble = findElement (pack, bass);
     ASSERT_NE (wobble, nullptr);
     // 120 and 0120 are one tempo: the later by name (…_120.ogg) wins.
-    EXPECT_EQ (wobble->renders, (alc::RenderMap { { 0, pathOf (root, render + bass + "_0.ogg") },
-                                                  { 120, pathOf (root, render + bass + "_120.ogg") },
-                                                  { 133, pathOf (root, render + bass + "_133.ogg") } }));
+    EXPECT_EQ (wobble->renders, (alc::RenderMap{{0, pathOf (root, render + bass + "_0.ogg")},
+                                                {120, pathOf (root, render + bass + "_120.ogg")},
+                                                {133, pathOf (root, render + bass + "_133.ogg")}}));
 
     // Only the digits after the last underscore are the tempo; the rest names the element.
     const auto* kick = findElement (pack, "Kick_120");
     ASSERT_NE (kick, nullptr);
-    EXPECT_EQ (kick->renders, (alc::RenderMap { { 133, pathOf (root, render + "Kick_120_133.ogg") } }));
+    EXPECT_EQ (kick->renders, (alc::RenderMap{{133, pathOf (root, render + "Kick_120_133.ogg")}}));
 }
 
 TEST (LibraryScanner, ReadsMetadataCoverAndNonAsciiNames)
@@ -246,7 +247,7 @@ TEST (LibraryScanner, FollowsSymbolicLinks)
 {
     const auto base = testing_utilities::freshFolder ("scan-links");
     const std::string id = "Linked_Am_120_1_0";
-    makeTree (base, { "elsewhere/" + id + "/" + id + "_alc/Bass_Line_120.alc", "clips/Kick_Hard_128.alc", "root/" });
+    makeTree (base, {"elsewhere/" + id + "/" + id + "_alc/Bass_Line_120.alc", "clips/Kick_Hard_128.alc", "root/"});
 
     const auto root = base.getChildFile ("root");
     ASSERT_TRUE (base.getChildFile ("elsewhere/" + id).createSymbolicLink (root.getChildFile (id), true));
@@ -259,14 +260,14 @@ TEST (LibraryScanner, FollowsSymbolicLinks)
     ASSERT_EQ (library.packs.size(), 1u);
     // A dangling link is still a file of the listing, as with the framework's iterator.
     EXPECT_EQ (elementNames (library.packs[0]),
-               (std::vector<std::string> { "Bass_Line_120", "Broken_Link_90", "Kick_Hard_128" }));
+               (std::vector<std::string>{"Bass_Line_120", "Broken_Link_90", "Kick_Hard_128"}));
     EXPECT_EQ (library.packs[0].elements[0].alcPath, pathOf (root, id + "/" + id + "_alc/Bass_Line_120.alc"));
 }
 
 TEST (LibraryScanner, RelativeRootIsReadFromTheWorkingFolder)
 {
     const auto base = testing_utilities::freshFolder ("scan-relative");
-    makeTree (base, { "lib/Night_Am_120_1_0/Night_Am_120_1_0_alc/Kick_120.alc" });
+    makeTree (base, {"lib/Night_Am_120_1_0/Night_Am_120_1_0_alc/Kick_120.alc"});
 
     const auto previous = juce::File::getCurrentWorkingDirectory();
     base.setAsCurrentWorkingDirectory();
@@ -276,7 +277,8 @@ TEST (LibraryScanner, RelativeRootIsReadFromTheWorkingFolder)
     EXPECT_EQ (library.rootPath, "lib");
     ASSERT_EQ (library.packs.size(), 1u);
     ASSERT_EQ (library.packs[0].elements.size(), 1u);
-    EXPECT_EQ (library.packs[0].elements[0].alcPath, pathOf (base, "lib/Night_Am_120_1_0/Night_Am_120_1_0_alc/Kick_120.alc"));
+    EXPECT_EQ (library.packs[0].elements[0].alcPath,
+               pathOf (base, "lib/Night_Am_120_1_0/Night_Am_120_1_0_alc/Kick_120.alc"));
 }
 
 } // namespace

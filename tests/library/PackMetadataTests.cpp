@@ -15,19 +15,19 @@ TEST (PackMetadata, SplitsTheDocumentedMarkerNames)
         std::string fileName, key, value;
     };
 
-    const std::vector<Case> cases {
-        { "_Author_Night_Shift_Audio.txt", "Author", "Night Shift Audio" },
-        { "_Genre_Deep_House.txt", "Genre", "Deep House" },
-        { "_Checked_by_QA_Desk.txt", "Checked", "by QA Desk" },
-        { "_Checked_QA_Desk.txt", "Checked", "QA Desk" },
-        { "_Author.txt", "Author", "" },
-        { "_author_Night_Shift.txt", "author", "Night Shift" },
-        { "Author_Night_Shift.txt", "", "" },
-        { "_Genre_House.TXT", "Genre", "House.TXT" },
-        { "_Author_.txt", "Author", "" },
-        { ".txt", "", "" },
-        { "_.txt", "", "" },
-        { "_Genre_Drum_&_Bass", "Genre", "Drum & Bass" },
+    const std::vector<Case> cases{
+        {"_Author_Night_Shift_Audio.txt", "Author", "Night Shift Audio"},
+        {"_Genre_Deep_House.txt", "Genre", "Deep House"},
+        {"_Checked_by_QA_Desk.txt", "Checked", "by QA Desk"},
+        {"_Checked_QA_Desk.txt", "Checked", "QA Desk"},
+        {"_Author.txt", "Author", ""},
+        {"_author_Night_Shift.txt", "author", "Night Shift"},
+        {"Author_Night_Shift.txt", "", ""},
+        {"_Genre_House.TXT", "Genre", "House.TXT"},
+        {"_Author_.txt", "Author", ""},
+        {".txt", "", ""},
+        {"_.txt", "", ""},
+        {"_Genre_Drum_&_Bass", "Genre", "Drum & Bass"},
     };
 
     for (const auto& c : cases)
@@ -47,20 +47,22 @@ TEST (PackMetadata, MarkerFilesSetAuthorGenreAndChecker)
         std::string author, genre, checkedBy;
     };
 
-    const std::vector<Case> cases {
-        { { "_Author_Night_Shift_Audio.txt", "_Genre_Deep_House.txt", "_Checked_by_QA_Desk.txt" },
-          "Night Shift Audio", "Deep House", "QA Desk" },
-        { { "_Checked_QA_Desk.txt" }, "", "", "QA Desk" },
+    const std::vector<Case> cases{
+        {{"_Author_Night_Shift_Audio.txt", "_Genre_Deep_House.txt", "_Checked_by_QA_Desk.txt"},
+         "Night Shift Audio",
+         "Deep House",
+         "QA Desk"},
+        {{"_Checked_QA_Desk.txt"}, "", "", "QA Desk"},
         // Two markers with one key: the later by name wins. An empty value sorts first
         // ("_Author_.txt" before "_Author_Alpha.txt"), so the named one stays.
-        { { "_Author_Alpha.txt", "_Author_Beta.txt" }, "Beta", "", "" },
-        { { "_Author_Alpha.txt", "_Author_.txt" }, "Alpha", "", "" },
-        { { "_Genre_House.txt", "_Genre_Techno.TXT" }, "", "Techno.TXT", "" },
+        {{"_Author_Alpha.txt", "_Author_Beta.txt"}, "Beta", "", ""},
+        {{"_Author_Alpha.txt", "_Author_.txt"}, "Alpha", "", ""},
+        {{"_Genre_House.txt", "_Genre_Techno.TXT"}, "", "Techno.TXT", ""},
         // "by " needs three bytes.
-        { { "_Checked_by.txt" }, "", "", "by" },
-        { { "_Genre_House.TXT" }, "", "House.TXT", "" },
-        { { "_author_Night_Shift.txt", "Author_Night_Shift.txt", "_Label_Someone.txt", "_Author_Wrong.md" }, "", "", "" },
-        { {}, "", "", "" },
+        {{"_Checked_by.txt"}, "", "", "by"},
+        {{"_Genre_House.TXT"}, "", "House.TXT", ""},
+        {{"_author_Night_Shift.txt", "Author_Night_Shift.txt", "_Label_Someone.txt", "_Author_Wrong.md"}, "", "", ""},
+        {{}, "", "", ""},
     };
 
     for (std::size_t i = 0; i < cases.size(); ++i)
@@ -70,7 +72,7 @@ TEST (PackMetadata, MarkerFilesSetAuthorGenreAndChecker)
         const auto packFolder = testing_utilities::freshFolder ("markers");
         library_fixture::makeTree (packFolder, c.files);
         // A marker inside a sub-folder is not the pack's.
-        library_fixture::makeTree (packFolder, { "Sub/_Author_Hidden_Away.txt", "_Genre_Folder.txt/" });
+        library_fixture::makeTree (packFolder, {"Sub/_Author_Hidden_Away.txt", "_Genre_Folder.txt/"});
 
         alc::Pack pack;
         alc::readPackMetadata (packFolder, pack);

@@ -41,7 +41,8 @@ void expectTheDemoPacks (const alc::Library& library)
     for (const auto& demo : lumbra::demoPacks())
     {
         SCOPED_TRACE (demo.id);
-        const auto pack = std::find_if (library.packs.begin(), library.packs.end(), [&] (const auto& p) { return p.id == demo.id; });
+        const auto pack =
+            std::find_if (library.packs.begin(), library.packs.end(), [&] (const auto& p) { return p.id == demo.id; });
         ASSERT_NE (pack, library.packs.end());
 
         EXPECT_EQ (pack->author, "Lumbra Demo");
@@ -116,7 +117,7 @@ void expectWellFormedClipsAndCovers (const alc::Library& library)
             EXPECT_EQ ((unsigned char) bytes[0], 0x1f); // gzip
             EXPECT_EQ ((unsigned char) bytes[1], 0x8b);
 
-            juce::FileInputStream file { juce::File (element.alcPath) };
+            juce::FileInputStream file{juce::File (element.alcPath)};
             juce::GZIPDecompressorInputStream gzip (&file, false, juce::GZIPDecompressorInputStream::gzipFormat);
             const auto xml = juce::parseXML (gzip.readEntireStreamAsString());
             ASSERT_NE (xml, nullptr);
