@@ -143,6 +143,10 @@ TEST (LibraryScanner, CollectsProjectFoldersAndLooseClips)
                (std::vector<std::string>{".Secret_Loop_90", "Bass_Line_Am_120_Operator", "Drums_Break_96_Drum_Rack",
                                          "Kick_Punchy_128", "Perc_Shaker_100"}));
 
+    // No render folder: every element is listed without renders.
+    for (const auto& e : pack.elements)
+        EXPECT_TRUE (e.renders.empty()) << e.name;
+
     const auto* bass = findElement (pack, "Bass_Line_Am_120_Operator");
     ASSERT_NE (bass, nullptr);
     EXPECT_TRUE (bass->hasProjectFolder);
