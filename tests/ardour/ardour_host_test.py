@@ -62,6 +62,20 @@ EXPORT_FORMAT = """<?xml version="1.0" encoding="UTF-8"?>
   </EncodingOptions>
   <Processing>
     <Normalize enabled="false" loudness="no" dbfs="0" lufs="-23" dbtp="-1"/>
+    <Silence>
+      <Start>
+        <Trim enabled="false"/>
+        <Add enabled="false">
+          <Duration format="Timecode" hours="0" minutes="0" seconds="0" frames="0"/>
+        </Add>
+      </Start>
+      <End>
+        <Trim enabled="false"/>
+        <Add enabled="false">
+          <Duration format="Timecode" hours="0" minutes="0" seconds="0" frames="0"/>
+        </Add>
+      </End>
+    </Silence>
   </Processing>
 </ExportFormatSpecification>
 """.format(format=EXPORT_FORMAT_ID)
@@ -291,7 +305,6 @@ def set_library_path(session_file, path):
     old = vst3_chunk_text(session_file)
     stream = base64.b64decode(old)
     _, chunks = split_preset(stream)
-    chunks = [(chunk_id, data) for chunk_id, data in chunks]
     for i, (chunk_id, data) in enumerate(chunks):
         if chunk_id == b"Comp":
             state, rest = split_juce_state(data)
@@ -370,10 +383,10 @@ def main():
         check(len(own) == 1 and own[0][0] == "Volume" and [float(v) for v in own[0][1:5]] == [0.0, 1.0, 1.0, 1.0],
               "parameters (name, min, max, default, value, toggle): %r" % parameters)
         check(abs(float(created.fact("tempo")) - TEMPO) < 0.001, "the tempo is %s" % created.fact("tempo"))
-        rolling, position = created.fact("rolled").split("|")
-        check(rolling == "true" and int(position) > 0, "the transport did not roll: %s at %s" % (rolling, position))
+        rolled = int(created.fact("rolled"))
+        check(rolled >= SAMPLE_RATE, "the transport moved %d samples instead of a second" % rolled)
         check(created.fact("saved") == "0", "saving failed with %s" % created.fact("saved"))
-        print("create: volume parameter 0..1 default 1 as the value; tempo %d; rolled %s samples" % (TEMPO, position))
+        print("create: volume parameter 0..1 default 1 as the value; tempo %d; rolled %d samples" % (TEMPO, rolled))
 
         class_id, state = read_plugin_state(sandbox.session_file)
         check(class_id == info["uid"], "the saved state is for class %s, not %s" % (class_id, info["uid"]))
@@ -394,6 +407,7 @@ def main():
               "the reloaded track's plug-ins: %r" % reloaded.facts.get("chain"))
         check(same(reloaded.fact("volume"), SAVED_VOLUME), "the reloaded volume is %s" % reloaded.fact("volume"))
         check(abs(float(reloaded.fact("tempo")) - TEMPO) < 0.001, "the reloaded tempo is %s" % reloaded.fact("tempo"))
+        check(int(reloaded.fact("rolled")) >= SAMPLE_RATE // 10, "the transport moved only %s samples" % reloaded.fact("rolled"))
         check(reloaded.fact("saved") == "0", "saving failed with %s" % reloaded.fact("saved"))
 
         # Written anew by the plug-in (the changed volume shows it is not the old chunk):
@@ -441,7 +455,7 @@ def main():
             channels, rate, samples = read_float_wav(wav(name))
             check((channels, rate) == (2, SAMPLE_RATE), "%s: %d channels at %d Hz" % (name, channels, rate))
             frames = len(samples) // channels
-            check(abs(frames - expected_samples) <= 1024, "%s: %d frames, expected %d" % (name, frames, expected_samples))
+            check(frames == expected_samples, "%s: %d frames, expected %d" % (name, frames, expected_samples))
             peak = max(abs(s) for s in samples)
             if name == "without-plugin":
                 # ACE Noise at -18 dBFS reaches the master bus when our plug-in is off.

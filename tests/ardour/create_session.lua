@@ -7,6 +7,26 @@ io.stdout:setvbuf ("no") -- the lines must be out before a crash inside Ardour
 local folder, name = arg[1], arg[2]
 local function report (key, ...) print ("@@ " .. key .. " " .. table.concat ({ ... }, "|")) end
 
+-- Ardour hands a parameter change to a VST3 processor with the next process cycle, and the
+-- state it saves comes from the processor: roll until the transport has moved by the given
+-- number of samples (a loaded machine may run far slower than real time), then stop.
+local SECOND = 48000
+local function roll (samples)
+	local start = Session:transport_sample ()
+	Session:request_roll (ARDOUR.TransportRequestSource.TRS_UI)
+	for _ = 1, 3000 do
+		if Session:transport_sample () >= start + samples then break end
+		ARDOUR.LuaAPI.usleep (10000)
+	end
+	local moved = Session:transport_sample () - start
+	Session:request_stop (false, false, ARDOUR.TransportRequestSource.TRS_UI)
+	for _ = 1, 3000 do
+		if not Session:transport_rolling () then break end
+		ARDOUR.LuaAPI.usleep (10000)
+	end
+	return moved
+end
+
 assert (AudioEngine:set_backend ("None (Dummy)", "", ""), "no Dummy back end")
 assert (AudioEngine:start (false) == 0, "the Dummy back end did not start")
 Session = create_session (folder, name, 48000)
@@ -51,14 +71,9 @@ map:set_tempo (Temporal.Tempo (133, 133, 4), Temporal.timepos_t (0))
 Temporal.TempoMap.update (map)
 report ("tempo", Temporal.TempoMap.read ():quarters_per_minute_at (Temporal.timepos_t (0)))
 
--- Let the plug-in run in real time for a moment, not only offline.
-Session:request_roll (ARDOUR.TransportRequestSource.TRS_UI)
-ARDOUR.LuaAPI.usleep (500000)
-report ("rolled", tostring (Session:transport_rolling ()), Session:transport_sample ())
-Session:request_stop (false, false, ARDOUR.TransportRequestSource.TRS_UI)
-ARDOUR.LuaAPI.usleep (100000)
-
+-- A second of transport in real time, not only offline renders; it also hands over the volume.
 assert (ARDOUR.LuaAPI.set_processor_param (vorla, 0, 0.25), "could not set the volume")
+report ("rolled", roll (SECOND))
 report ("saved", Session:save_state ("", false, false, false, false, false))
 close_session ()
 report ("closed", "true")
