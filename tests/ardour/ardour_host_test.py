@@ -344,7 +344,6 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--bundle", required=True, help="the built .vst3 bundle")
     parser.add_argument("--version", required=True, help="the version the plug-in must report")
-    parser.add_argument("--keep", action="store_true", help="keep the temporary folder")
     options = parser.parse_args()
 
     if not os.access(SCANNER, os.X_OK) or shutil.which(LUA_SESSION) is None:
@@ -470,7 +469,7 @@ def main():
         print("FAILED: %s" % failure)
         return 1
     finally:
-        if options.keep:
+        if os.environ.get("VORLA_KEEP_TEST_HOME") is not None:
             print("kept %s" % root)
         else:
             shutil.rmtree(root, ignore_errors=True)

@@ -1,47 +1,24 @@
 -- Builds the session the other steps reopen: a stereo track with Ardour's own noise
 -- generator in front of our plug-in, so whatever reaches the master bus came through it.
 -- Usage: ardour7-lua create_session.lua SESSION_FOLDER SESSION_NAME
--- Facts go to stdout as "@@ key value|value..." lines; the driver judges them.
 
-io.stdout:setvbuf ("no") -- the lines must be out before a crash inside Ardour
+dofile (debug.getinfo (1, "S").source:match ("^@(.*/)") .. "common.lua")
 local folder, name = arg[1], arg[2]
-local function report (key, ...) print ("@@ " .. key .. " " .. table.concat ({ ... }, "|")) end
 
--- Ardour hands a parameter change to a VST3 processor with the next process cycle, and the
--- state it saves comes from the processor: roll until the transport has moved by the given
--- number of samples (a loaded machine may run far slower than real time), then stop.
-local SECOND = 48000
-local function roll (samples)
-	local start = Session:transport_sample ()
-	Session:request_roll (ARDOUR.TransportRequestSource.TRS_UI)
-	for _ = 1, 3000 do
-		if Session:transport_sample () >= start + samples then break end
-		ARDOUR.LuaAPI.usleep (10000)
-	end
-	local moved = Session:transport_sample () - start
-	Session:request_stop (false, false, ARDOUR.TransportRequestSource.TRS_UI)
-	for _ = 1, 3000 do
-		if not Session:transport_rolling () then break end
-		ARDOUR.LuaAPI.usleep (10000)
-	end
-	return moved
-end
-
-assert (AudioEngine:set_backend ("None (Dummy)", "", ""), "no Dummy back end")
-assert (AudioEngine:start (false) == 0, "the Dummy back end did not start")
-Session = create_session (folder, name, 48000)
+start_engine ()
+Session = create_session (folder, name, SECOND)
 assert (Session, "could not create the session")
 report ("backend", AudioEngine:current_backend_name ())
 
 -- Ardour only offers plug-ins it has scanned; the driver ran its scanner on the bundle.
 local uid
 for info in ARDOUR.LuaAPI.list_plugins ():iter () do
-	if info.type == ARDOUR.PluginType.VST3 and info.name == "Vorla Plugin Beta" then
+	if info.type == ARDOUR.PluginType.VST3 and info.name == PLUGIN_NAME then
 		uid = info.unique_id
 		report ("listed", info.name, info.creator, info.category)
 	end
 end
-assert (uid, "Ardour does not list Vorla Plugin Beta")
+assert (uid, "Ardour does not list " .. PLUGIN_NAME)
 
 local track = Session:new_audio_track (2, 2, nil, 1, "Vorla", ARDOUR.PresentationInfo.max_order,
                                        ARDOUR.TrackMode.Normal, true):front ()
@@ -52,15 +29,15 @@ assert (not noise:isnil (), "no ACE Noise")
 assert (track:add_processor_by_index (noise, 0, nil, true) == 0, "could not insert ACE Noise")
 
 local vorla = ARDOUR.LuaAPI.new_plugin (Session, uid, ARDOUR.PluginType.VST3, "")
-assert (not vorla:isnil (), "could not instantiate Vorla Plugin Beta")
-assert (track:add_processor_by_index (vorla, 1, nil, true) == 0, "could not insert Vorla Plugin Beta")
+assert (not vorla:isnil (), "could not instantiate " .. PLUGIN_NAME)
+assert (track:add_processor_by_index (vorla, 1, nil, true) == 0, "could not insert " .. PLUGIN_NAME)
 
 local plugin = vorla:to_insert ():plugin (0)
 report ("plugin", plugin:name (), plugin:maker ())
 for i = 0, plugin:parameter_count () - 1 do
 	if plugin:parameter_is_input (i) then
-		local _, t = plugin:get_parameter_descriptor (i, ARDOUR.ParameterDescriptor ())
-		local d = t[2]
+		local _, refs = plugin:get_parameter_descriptor (i, ARDOUR.ParameterDescriptor ())
+		local d = refs[2]
 		local value = ARDOUR.LuaAPI.get_processor_param (vorla, i, true)
 		report ("parameter", plugin:parameter_label (i), d.lower, d.upper, d.normal, value, tostring (d.toggled))
 	end

@@ -4,24 +4,14 @@
 -- no preview plays). The driver names only the renders an earlier, crashed try left undone.
 -- Usage: ardour7-lua export_session.lua SESSION_FOLDER SESSION_NAME OUT_FOLDER PRESET_ID SECONDS NAME...
 
-io.stdout:setvbuf ("no")
+dofile (debug.getinfo (1, "S").source:match ("^@(.*/)") .. "common.lua")
 local folder, name, out, preset, seconds = arg[1], arg[2], arg[3], arg[4], tonumber (arg[5])
-local function report (key, ...) print ("@@ " .. key .. " " .. table.concat ({ ... }, "|")) end
 
-assert (AudioEngine:set_backend ("None (Dummy)", "", ""), "no Dummy back end")
-assert (AudioEngine:start (false) == 0, "the Dummy back end did not start")
+start_engine ()
 Session = load_session (folder, name)
 assert (Session, "could not load the session")
 
-local vorla
-for route in Session:get_routes ():iter () do
-	local i = 0
-	while not route:nth_plugin (i):isnil () do
-		if route:nth_plugin (i):display_name () == "Vorla Plugin Beta" then vorla = route:nth_plugin (i) end
-		i = i + 1
-	end
-end
-assert (vorla, "the session has no Vorla Plugin Beta")
+local vorla = find_plugin ()
 report ("volume", (ARDOUR.LuaAPI.get_processor_param (vorla, 0, true)))
 
 for i = 6, #arg do
