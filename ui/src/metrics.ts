@@ -1,0 +1,13 @@
+// Timings the page records about itself, read by the browser benchmark and tests
+// (window.__vorlaMetrics). All times are milliseconds since navigation start or durations.
+
+export interface Metrics {
+  libraryFetchMs?: number;
+  indexMs?: number;
+  elementCount?: number;
+  firstRenderMs?: number;
+  lastSearchMs?: number;
+}
+
+export const metrics: Metrics = {};
+(globalThis as { __vorlaMetrics?: Metrics }).__vorlaMetrics = metrics;
