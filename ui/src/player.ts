@@ -88,6 +88,7 @@ export class Player {
     this.bridge.emit('playElement', { renders: entry.element.renders });
     this.previousPeaks = state.peaks ?? this.previousPeaks;
     this.playRequestedAt = this.now();
+    this.lastPeaksRequestAt = -Infinity;
     this.playback.update({
       playingId: entry.id,
       playingName: entry.element.name,
