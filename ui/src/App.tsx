@@ -228,7 +228,8 @@ export function App({ bridge, player }: { bridge: Bridge; player: Player }) {
     };
 
     // A control clicked with the mouse would keep the focus and swallow the next Space, which
-    // belongs to the host's transport.
+    // belongs to the host's transport. Capture phase: the click's own re-render may already
+    // have replaced the clicked node by the time the event bubbles up.
     const onClick = (e: MouseEvent) => {
       const control = (e.target as HTMLElement | null)?.closest?.('button, input[type=range]') as HTMLElement | null;
       if (control && e.detail > 0) control.blur();
@@ -236,11 +237,11 @@ export function App({ bridge, player }: { bridge: Bridge; player: Player }) {
 
     document.addEventListener('keydown', onKeyDown);
     document.addEventListener('keyup', onKeyUp);
-    document.addEventListener('click', onClick);
+    document.addEventListener('click', onClick, true);
     return () => {
       document.removeEventListener('keydown', onKeyDown);
       document.removeEventListener('keyup', onKeyUp);
-      document.removeEventListener('click', onClick);
+      document.removeEventListener('click', onClick, true);
     };
   }, []);
 

@@ -65,7 +65,12 @@ export async function openPage(browser: Browser, setup: PageSetup): Promise<Sess
   const state = defaultFixtureState(setup.library);
   Object.assign(state.settings, setup.settings);
   if (setup.currentHostBpm !== undefined) state.currentHostBpm = setup.currentHostBpm;
-  const libraryText = setup.library ? libraryJson(setup.library) : '';
+  // Serialised once per library object; a test may swap the library between requests.
+  let text = { of: null as Library | null, json: '' };
+  const libraryText = () => {
+    if (text.of !== state.library) text = { of: state.library, json: state.library ? libraryJson(state.library) : '' };
+    return text.json;
+  };
 
   const context = await browser.newContext({ viewport: { width: 410, height: setup.height ?? 700 } });
   await context.addInitScript({ content: `window.__standinOptions = ${JSON.stringify(setup.standin ?? {})};` });
@@ -79,7 +84,7 @@ export async function openPage(browser: Browser, setup: PageSetup): Promise<Sess
       applyStandinPatch(state, request.postData() ?? '');
       return route.fulfill({ status: 204 });
     }
-    const answer = answerApi(state, path, () => libraryText);
+    const answer = answerApi(state, path, libraryText);
     if (answer) return route.fulfill({ status: answer.status, contentType: answer.contentType, body: Buffer.from(answer.body) });
     const file = join(distDir, decodeURIComponent(path) || 'index.html');
     if (!file.startsWith(distDir) || !existsSync(file)) return route.fulfill({ status: 404, body: 'not found' });
@@ -87,6 +92,7 @@ export async function openPage(browser: Browser, setup: PageSetup): Promise<Sess
   });
 
   const page = await context.newPage();
+  page.setDefaultTimeout(5000);
   const errors: string[] = [];
   page.on('pageerror', (e) => errors.push(String(e)));
   await page.goto(origin);
