@@ -21,7 +21,9 @@ import {
   matchesAll,
   noFilter,
   packElements,
+  prepareSearch,
   queryTerms,
+  searchText,
   Searcher,
   type ElementEntry,
   type ElementFilter,
@@ -58,12 +60,10 @@ export function App({ bridge, player }: { bridge: Bridge; player: Player }) {
 
   const load = () => {
     setLoadError(null);
-    const started = performance.now();
     loadLibrary()
       .then((lib) => {
         const fetched = performance.now();
         const index = buildIndex(lib);
-        metrics.libraryFetchMs = fetched - started;
         metrics.indexMs = performance.now() - fetched;
         metrics.elementCount = index.elements.length;
         setLibrary({ index, searcher: new Searcher(index) });
@@ -85,7 +85,12 @@ export function App({ bridge, player }: { bridge: Bridge; player: Player }) {
   useEffect(() => {
     if (!library) return;
     // Two frames: the first runs before the browser paints the committed list.
-    requestAnimationFrame(() => requestAnimationFrame(() => (metrics.firstRenderMs ??= performance.now())));
+    requestAnimationFrame(() =>
+      requestAnimationFrame(() => {
+        metrics.firstRenderMs ??= performance.now();
+        prepareSearch(library.index);
+      })
+    );
   }, [library]);
 
   const theme = settings?.theme === 'light' ? 'light' : 'dark';
@@ -110,7 +115,7 @@ export function App({ bridge, player }: { bridge: Bridge; player: Player }) {
     if (pack) {
       const all = packElements(index, pack);
       const terms = queryTerms(query);
-      return terms.length ? all.filter((e) => matchesAll(e.text, terms)) : all;
+      return terms.length ? all.filter((e) => matchesAll(searchText(e), terms)) : all;
     }
     return search ? search.elements : null;
   }, [index, pack, search, query]);

@@ -2,6 +2,7 @@
 // works under any resource-provider root (juce://juce.backend/, https://juce.backend/, a dev server).
 
 import { readLibrary, type Library } from './library';
+import { metrics } from './metrics';
 
 export interface GlobalSettings {
   onboardingCompleted: boolean;
@@ -28,7 +29,16 @@ async function fetchJson(url: string): Promise<unknown> {
 }
 
 export async function loadLibrary(): Promise<Library> {
-  return readLibrary(await fetchJson('api/library.json'));
+  const started = performance.now();
+  const response = await fetch('api/library.json', { cache: 'no-store' });
+  if (!response.ok) throw new Error(`api/library.json: ${response.status}`);
+  const text = await response.text();
+  const received = performance.now();
+  const library = readLibrary(JSON.parse(text));
+  metrics.libraryTransferMs = received - started;
+  metrics.libraryParseMs = performance.now() - received;
+  metrics.libraryBytes = text.length;
+  return library;
 }
 
 export async function loadSettings(): Promise<GlobalSettings> {

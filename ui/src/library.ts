@@ -38,9 +38,35 @@ export interface ElementEntry {
   id: number;
   pack: LibraryPack;
   element: LibraryElement;
-  tempos: number[];
-  /** Lower-case searchable text with underscores read as spaces. */
-  text: string;
+  /** Made on first use (renderTempos, searchText): the first paint should not wait for 50,000 of them. */
+  tempos?: number[];
+  text?: string;
+}
+
+export function renderTemposOf(entry: ElementEntry): number[] {
+  return (entry.tempos ??= renderTempos(entry.element.renders));
+}
+
+/** Lower-case searchable text with underscores read as spaces. */
+export function searchText(entry: ElementEntry): string {
+  const e = entry.element;
+  return (entry.text ??= normalise(
+    e.name + ' ' + e.category + ' ' + e.subcategory + ' ' + (e.key ?? '') + ' ' + e.device + ' ' + entry.pack.name
+  ));
+}
+
+/** Builds every element's search text ahead of the first search, in slices between frames. */
+export function prepareSearch(index: LibraryIndex, slice = 5000): Promise<void> {
+  return new Promise((done) => {
+    let at = 0;
+    const step = () => {
+      const end = Math.min(index.elements.length, at + slice);
+      for (; at < end; at++) searchText(index.elements[at]);
+      if (at < index.elements.length) setTimeout(step, 0);
+      else done();
+    };
+    setTimeout(step, 0);
+  });
 }
 
 export interface PackEntry {
@@ -62,7 +88,7 @@ const str = (v: unknown): string => (typeof v === 'string' ? v : '');
 const int = (v: unknown): number => (typeof v === 'number' && Number.isFinite(v) ? Math.trunc(v) : 0);
 
 export function normalise(text: string): string {
-  return text.toLowerCase().replace(/_/g, ' ');
+  return text.toLowerCase().replaceAll('_', ' ');
 }
 
 /** Reads the parsed JSON defensively: a field of the wrong type takes its empty value. */
@@ -104,17 +130,7 @@ export function buildIndex(library: Library): LibraryIndex {
   const packs: PackEntry[] = library.packs.map((pack, index) => {
     const first = elements.length;
     const packText = normalise(pack.name);
-    for (const element of pack.elements) {
-      elements.push({
-        id: elements.length,
-        pack,
-        element,
-        tempos: renderTempos(element.renders),
-        text: normalise(
-          [element.name, element.category, element.subcategory, element.key ?? '', element.device, pack.name].join(' ')
-        ),
-      });
-    }
+    for (const element of pack.elements) elements.push({ id: elements.length, pack, element });
     return {
       index,
       pack,
@@ -218,7 +234,7 @@ export class Searcher {
     if (terms.length === 0) return { query, packs: [], elements: [] };
     const base = this.last && refines(terms, this.last.terms) ? this.last.result : null;
     const packs = (base ? base.packs : this.index.packs).filter((p) => matchesAll(p.text, terms));
-    const elements = (base ? base.elements : this.index.elements).filter((e) => matchesAll(e.text, terms));
+    const elements = (base ? base.elements : this.index.elements).filter((e) => matchesAll(searchText(e), terms));
     const result = { query, packs, elements };
     this.last = { terms, result };
     return result;

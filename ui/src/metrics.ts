@@ -2,7 +2,10 @@
 // (window.__vorlaMetrics). All times are milliseconds since navigation start or durations.
 
 export interface Metrics {
-  libraryFetchMs?: number;
+  libraryTransferMs?: number;
+  libraryParseMs?: number;
+  /** Characters of library JSON text received. */
+  libraryBytes?: number;
   indexMs?: number;
   elementCount?: number;
   firstRenderMs?: number;

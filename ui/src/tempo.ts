@@ -11,6 +11,7 @@ const int32Min = -2147483648;
  * and one sign allowed, reading stops at the first non-digit, no digits gives 0.
  */
 export function parseTempoKey(name: string): number {
+  if (/^[0-9]{1,9}$/.test(name)) return Number(name);
   let i = 0;
   while (i < name.length && ' \t\n\v\f\r'.includes(name[i])) i++;
   let sign = 1;
@@ -29,9 +30,16 @@ export function parseTempoKey(name: string): number {
 /** The tempos an element has renders for, ascending and without repeats. */
 export function renderTempos(renders: Record<string, string> | null | undefined): number[] {
   if (!renders || typeof renders !== 'object') return [];
-  const tempos = new Set<number>();
-  for (const name of Object.keys(renders)) tempos.add(parseTempoKey(name));
-  return [...tempos].sort((a, b) => a - b);
+  const tempos: number[] = [];
+  let ordered = true;
+  for (const name in renders) {
+    const t = parseTempoKey(name);
+    if (tempos.length > 0 && t <= tempos[tempos.length - 1]) ordered = false;
+    tempos.push(t);
+  }
+  // The plug-in writes keys in ascending order, so sorting is rarely needed.
+  if (ordered) return tempos;
+  return [...new Set(tempos)].sort((a, b) => a - b);
 }
 
 function roundHalfAwayFromZero(x: number): number {

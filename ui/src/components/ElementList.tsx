@@ -2,7 +2,7 @@
 // shows the loop's waveform and how far it has played.
 
 import { useEffect, useRef } from 'preact/hooks';
-import type { ElementEntry } from '../library';
+import { renderTemposOf, type ElementEntry } from '../library';
 import type { Player } from '../player';
 import { useStore } from '../store';
 import { chooseRender } from '../tempo';
@@ -62,7 +62,8 @@ export function ElementList(props: Props) {
         const entry = entries[i];
         const e = entry.element;
         const playing = playingId === entry.id;
-        const chosen = chooseRender(entry.tempos, followedBpm);
+        const tempos = renderTemposOf(entry);
+        const chosen = chooseRender(tempos, followedBpm);
         const meta = [e.category.replace(/_/g, ' '), e.subcategory, e.key, e.bpm ? `${e.bpm} BPM` : '', e.device]
           .filter(Boolean)
           .join(' · ');
@@ -94,10 +95,10 @@ export function ElementList(props: Props) {
               </span>
             )}
             <span class="tempos" title="Renders (the highlighted one plays at the followed tempo)">
-              {entry.tempos.length === 0 ? (
+              {tempos.length === 0 ? (
                 <span class="tempo none">no render</span>
               ) : (
-                entry.tempos.map((t) => (
+                tempos.map((t) => (
                   <span key={t} class={'tempo' + (t === chosen ? ' chosen' : '')}>
                     {t}
                   </span>

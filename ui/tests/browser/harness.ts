@@ -3,12 +3,14 @@
 // No network and no server: every request is answered by request interception.
 
 import { mkdirSync, readFileSync, existsSync } from 'node:fs';
+import { createServer, type Server } from 'node:http';
+import type { AddressInfo } from 'node:net';
 import { dirname, extname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
 import { applyStandinPatch } from '../../dev/fixturePlugin.ts';
 import { libraryJson } from '../../fixtures/library.ts';
-import { answerApi, defaultFixtureState, type FixtureState } from '../../fixtures/server.ts';
+import { answerApi, defaultFixtureState, type FixtureResponse, type FixtureState } from '../../fixtures/server.ts';
 import type { Library } from '../../src/library.ts';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -43,12 +45,19 @@ export async function launchBrowser(): Promise<Browser> {
   return chromium.launch({ executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium', args: chromiumArgs });
 }
 
+function serveDist(path: string): FixtureResponse {
+  const file = join(distDir, decodeURIComponent(path) || 'index.html');
+  if (!file.startsWith(distDir) || !existsSync(file)) return { status: 404, contentType: 'text/plain', body: 'not found' };
+  return { status: 200, contentType: mimeTypes[extname(file)] ?? 'application/octet-stream', body: readFileSync(file) };
+}
+
 export interface PageSetup {
   library: Library | null;
   settings?: Partial<FixtureState['settings']>;
   currentHostBpm?: number;
   standin?: Record<string, unknown>;
   height?: number;
+  loopbackServer?: boolean;
 }
 
 export interface Session {
@@ -75,27 +84,46 @@ export async function openPage(browser: Browser, setup: PageSetup): Promise<Sess
   const context = await browser.newContext({ viewport: { width: 410, height: setup.height ?? 700 } });
   await context.addInitScript({ content: `window.__standinOptions = ${JSON.stringify(setup.standin ?? {})};` });
   await context.addInitScript({ path: standinScript });
-  await context.route('**/*', async (route) => {
-    const request = route.request();
-    const url = new URL(request.url());
-    if (url.origin + '/' !== origin) return route.abort();
-    const path = url.pathname.replace(/^\//, '');
+  const respond = (path: string, postData: string | null): FixtureResponse => {
     if (path === '__standin/state') {
-      applyStandinPatch(state, request.postData() ?? '');
-      return route.fulfill({ status: 204 });
+      applyStandinPatch(state, postData ?? '');
+      return { status: 204, contentType: 'text/plain', body: '' };
     }
-    const answer = answerApi(state, path, libraryText);
-    if (answer) return route.fulfill({ status: answer.status, contentType: answer.contentType, body: Buffer.from(answer.body) });
-    const file = join(distDir, decodeURIComponent(path) || 'index.html');
-    if (!file.startsWith(distDir) || !existsSync(file)) return route.fulfill({ status: 404, body: 'not found' });
-    return route.fulfill({ status: 200, contentType: mimeTypes[extname(file)] ?? 'application/octet-stream', body: readFileSync(file) });
-  });
+    return answerApi(state, path, libraryText) ?? serveDist(path);
+  };
+
+  let server: Server | null = null;
+  let pageUrl = origin;
+  if (setup.loopbackServer) {
+    // A real HTTP server on the loopback address, for timings that include the browser's own
+    // network stack rather than the test driver's request interception.
+    server = createServer((req, res) => {
+      let body = '';
+      req.on('data', (c) => (body += c));
+      req.on('end', () => {
+        const answer = respond((req.url ?? '/').split('?')[0].replace(/^\//, ''), req.method === 'POST' ? body : null);
+        res.writeHead(answer.status, { 'Content-Type': answer.contentType });
+        res.end(answer.body);
+      });
+    });
+    await new Promise<void>((done) => server!.listen(0, '127.0.0.1', done));
+    pageUrl = `http://127.0.0.1:${(server.address() as AddressInfo).port}/`;
+  } else {
+    await context.route('**/*', async (route) => {
+      const request = route.request();
+      const url = new URL(request.url());
+      if (url.origin + '/' !== origin) return route.abort();
+      const answer = respond(url.pathname.replace(/^\//, ''), request.postData());
+      return route.fulfill({ status: answer.status, contentType: answer.contentType, body: Buffer.from(answer.body) });
+    });
+  }
 
   const page = await context.newPage();
   page.setDefaultTimeout(5000);
   const errors: string[] = [];
   page.on('pageerror', (e) => errors.push(String(e)));
-  await page.goto(origin);
+  await page.goto(pageUrl);
+  context.on('close', () => server?.close());
   mkdirSync(screenshotDir, { recursive: true });
 
   return {

@@ -9,6 +9,7 @@ import {
   packElements,
   readLibrary,
   refines,
+  renderTemposOf,
   Searcher,
   type LibraryIndex,
 } from '../../src/library';
@@ -54,7 +55,7 @@ describe('index', () => {
       'Vox_Chop_Am',
     ]);
     // "0120x" reads as 120 like "120" does, so the element has two tempos.
-    expect(index.elements[3].tempos).toEqual([120, 145]);
+    expect(renderTemposOf(index.elements[3])).toEqual([120, 145]);
   });
 });
 
