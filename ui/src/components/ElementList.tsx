@@ -80,14 +80,17 @@ export function ElementList(props: Props) {
             onDragStart={(ev) => ev.preventDefault()}
             onClick={() => onClick(entry)}
           >
-            {playing && <PlayingBackdrop player={player} />}
             <span class="element-icon">{playing ? <StopIcon size={16} /> : <PlayIcon size={16} />}</span>
             <span class="element-text">
               <span class="element-name">{e.name.replace(/_/g, ' ')}</span>
-              <span class="element-meta">
-                {showPack && <span class="element-pack">{entry.pack.name}</span>}
-                {meta}
-              </span>
+              {playing ? (
+                <PlayingStrip player={player} />
+              ) : (
+                <span class="element-meta">
+                  {showPack && <span class="element-pack">{entry.pack.name}</span>}
+                  {meta}
+                </span>
+              )}
             </span>
             {e.hasProjectFolder && (
               <span class="badge project" title="Comes with its Live project folder and samples">
@@ -112,33 +115,44 @@ export function ElementList(props: Props) {
   );
 }
 
-function PlayingBackdrop({ player }: { player: Player }) {
+/** Under the playing row's name: the loop's waveform, played part in the accent colour. */
+function PlayingStrip({ player }: { player: Player }) {
   const { progress, peaks, started } = useStore(player.playback);
-  return (
-    <span class={'playing-backdrop' + (started ? '' : ' loading')} aria-hidden="true">
-      {peaks && <Waveform peaks={peaks} />}
-      <span class="progress" style={{ width: `${(progress * 100).toFixed(2)}%` }} />
-    </span>
-  );
-}
-
-function Waveform({ peaks }: { peaks: number[] }) {
   const canvas = useRef<HTMLCanvasElement>(null);
   useEffect(() => {
     const c = canvas.current;
     const g = c?.getContext('2d');
     if (!c || !g) return;
     const ratio = window.devicePixelRatio || 1;
-    c.width = Math.max(1, Math.round(c.clientWidth * ratio));
-    c.height = Math.max(1, Math.round(c.clientHeight * ratio));
-    g.clearRect(0, 0, c.width, c.height);
-    g.fillStyle = getComputedStyle(c).color;
+    const width = Math.max(1, Math.round(c.clientWidth * ratio));
+    const height = Math.max(1, Math.round(c.clientHeight * ratio));
+    if (c.width !== width || c.height !== height) {
+      c.width = width;
+      c.height = height;
+    }
+    g.clearRect(0, 0, width, height);
+    const style = getComputedStyle(c);
+    const played = style.getPropertyValue('--played') || '#9dddf0';
+    const rest = style.getPropertyValue('--rest') || '#555';
+    if (!peaks || peaks.length === 0) {
+      // Until the peaks arrive: a progress line.
+      g.fillStyle = rest;
+      g.fillRect(0, height / 2 - ratio, width, 2 * ratio);
+      g.fillStyle = played;
+      g.fillRect(0, height / 2 - ratio, width * progress, 2 * ratio);
+      return;
+    }
     const max = Math.max(...peaks.map(Math.abs), 1e-6);
-    const w = c.width / peaks.length;
+    const step = width / peaks.length;
     peaks.forEach((p, i) => {
-      const h = Math.max(1, (Math.abs(p) / max) * c.height * 0.9);
-      g.fillRect(i * w + w * 0.15, (c.height - h) / 2, Math.max(1, w * 0.7), h);
+      const h = Math.max(ratio, (Math.abs(p) / max) * height);
+      g.fillStyle = (i + 0.5) / peaks.length <= progress ? played : rest;
+      g.fillRect(i * step, (height - h) / 2, Math.max(1, step * 0.6), h);
     });
-  }, [peaks]);
-  return <canvas ref={canvas} class="waveform" data-peaks={peaks.length} />;
+  }, [progress, peaks]);
+  return (
+    <span class={'strip' + (started ? '' : ' loading')}>
+      <canvas ref={canvas} class="waveform" data-peaks={peaks?.length ?? 0} data-progress={progress.toFixed(3)} aria-hidden="true" />
+    </span>
+  );
 }

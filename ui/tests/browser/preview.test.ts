@@ -42,7 +42,7 @@ describe('preview', () => {
     await page.locator('.element.playing canvas.waveform[data-peaks="128"]').waitFor();
     const invokes = (await s.events('__juce__invoke')) as any[];
     expect(invokes[0]).toEqual({ name: 'getWaveformPeaks', params: [], resultId: invokes[0].resultId });
-    expect(await page.locator('.element.playing .progress').getAttribute('style')).toMatch(/width: 25(\.0+)?%/);
+    expect(await page.locator('.element.playing canvas.waveform').getAttribute('data-progress')).toBe('0.250');
     await s.emit('playbackProgress', { progress: 0.5 });
     expect(await page.locator('.now-progress span').getAttribute('style')).toMatch(/width: 50(\.0+)?%/);
     await s.shot('preview-playing');
