@@ -159,7 +159,7 @@ export function App({ bridge, player }: { bridge: Bridge; player: Player }) {
         if (next === at) return;
         const entry = s.entries[next];
         setSelectedId(entry.id);
-        player.play(entry);
+        player.audition(entry);
         elementList.current?.scrollToIndex(next);
       } else if (s.packs.length > 0) {
         const at = s.packs.findIndex((p) => p.index === s.selectedPack);
@@ -232,6 +232,12 @@ export function App({ bridge, player }: { bridge: Bridge; player: Player }) {
       if (key === 32) e.preventDefault();
     };
 
+    // Keys held when the page loses focus would otherwise stay down in the host.
+    const onBlur = () => {
+      for (const key of forwarded.values()) bridge.emit('forwardKeyUp', { key });
+      forwarded.clear();
+    };
+
     // A control clicked with the mouse would keep the focus and swallow the next Space, which
     // belongs to the host's transport. Capture phase: the click's own re-render may already
     // have replaced the clicked node by the time the event bubbles up.
@@ -243,7 +249,9 @@ export function App({ bridge, player }: { bridge: Bridge; player: Player }) {
     document.addEventListener('keydown', onKeyDown);
     document.addEventListener('keyup', onKeyUp);
     document.addEventListener('click', onClick, true);
+    window.addEventListener('blur', onBlur);
     return () => {
+      window.removeEventListener('blur', onBlur);
       document.removeEventListener('keydown', onKeyDown);
       document.removeEventListener('keyup', onKeyUp);
       document.removeEventListener('click', onClick, true);

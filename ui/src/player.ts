@@ -37,6 +37,12 @@ const startTimeoutMs = 5000;
 /** The plug-in swaps loops in the background; peaks equal to the old loop's are retried this long. */
 const peaksSettleMs = 1500;
 const peaksRetryMs = 150;
+/**
+ * The plug-in loads every requested preview in turn, so a held arrow key would queue dozens of
+ * loads. Keyboard auditions closer together than this are merged into the last one.
+ */
+export const auditionGapMs = 250;
+const auditionRestMs = 150;
 
 export class Player {
   readonly playback: Store<PlaybackState>;
@@ -48,6 +54,8 @@ export class Player {
   private lastPeaksRequestAt = -Infinity;
   private watchdog: ReturnType<typeof setInterval> | null = null;
   private unsubscribers: Array<() => void> = [];
+  private lastAuditionAt = -Infinity;
+  private pendingAudition: ReturnType<typeof setTimeout> | null = null;
 
   constructor(
     private readonly bridge: Bridge,
@@ -79,11 +87,32 @@ export class Player {
   }
 
   dispose(): void {
+    this.cancelPendingAudition();
     this.unsubscribers.forEach((u) => u());
     if (this.watchdog) clearInterval(this.watchdog);
   }
 
+  /**
+   * Plays an element the selection moved to: at once when the last audition was a while ago,
+   * otherwise once the selection has rested, so only where it stops is loaded.
+   */
+  audition(entry: ElementEntry): void {
+    this.cancelPendingAudition();
+    if (this.now() - this.lastAuditionAt >= auditionGapMs) {
+      this.lastAuditionAt = this.now();
+      this.play(entry);
+      return;
+    }
+    this.lastAuditionAt = this.now();
+    this.pendingAudition = setTimeout(() => {
+      this.pendingAudition = null;
+      this.lastAuditionAt = this.now();
+      this.play(entry);
+    }, auditionRestMs);
+  }
+
   play(entry: ElementEntry): void {
+    this.cancelPendingAudition();
     const state = this.playback.get();
     this.bridge.emit('playElement', { renders: entry.element.renders });
     this.previousPeaks = state.peaks ?? this.previousPeaks;
@@ -100,6 +129,7 @@ export class Player {
   }
 
   stop(): void {
+    this.cancelPendingAudition();
     this.bridge.emit('stopPlayback', {});
     // Nothing started yet means nothing will report a stop: clear the row now.
     if (!this.playback.get().started) this.reset();
@@ -139,6 +169,11 @@ export class Player {
       clearInterval(this.watchdog);
       this.watchdog = null;
     }
+  }
+
+  private cancelPendingAudition(): void {
+    if (this.pendingAudition) clearTimeout(this.pendingAudition);
+    this.pendingAudition = null;
   }
 
   private startWatchdog(): void {

@@ -132,11 +132,15 @@ describe('keyboard', () => {
   test('up and down audition, Enter plays, Escape stops; other keys go to the host', async () => {
     const s = await openDrive();
     const { page } = s;
+    const rest = () => page.waitForTimeout(300);
     await page.keyboard.press('ArrowDown');
+    await rest();
     await page.keyboard.press('ArrowDown');
     expect(await selectedName(page)).toBe('Drums Funk Break 96 Drum Rack');
+    await rest();
     await page.keyboard.press('ArrowUp');
     expect(await selectedName(page)).toBe('Bass Wobble Fm 140 Wavetable');
+    await rest();
     await page.keyboard.press('Enter');
     await page.keyboard.press('Escape');
     expect(await s.events('playElement')).toEqual([
@@ -154,6 +158,27 @@ describe('keyboard', () => {
     expect(await s.events('forwardKeyUp')).toEqual([{ key: 32 }, { key: 65 }, { key: 116 }]);
     // The page's own keys never reach the host.
     expect(JSON.stringify(await s.events('forwardKeyDown'))).not.toMatch(/"key":(38|40|13|27)\b/);
+    await s.context.close();
+  });
+
+  test('a quick run of arrow presses loads only the first and the last element', async () => {
+    const s = await openDrive();
+    const { page } = s;
+    for (let i = 0; i < 4; i++) await page.keyboard.press('ArrowDown');
+    expect(await selectedName(page)).toBe('Vox Chop Am');
+    await page.waitForTimeout(400);
+    expect(await s.events('playElement')).toEqual([{ renders: bass.renders }, { renders: drive.elements[3].renders }]);
+    await s.context.close();
+  });
+
+  test('a key held when the page loses focus is released in the host', async () => {
+    const s = await openDrive();
+    const { page } = s;
+    await page.keyboard.down('ShiftLeft');
+    await page.evaluate(() => window.dispatchEvent(new Event('blur')));
+    expect(await s.events('forwardKeyUp')).toEqual([{ key: 16 }]);
+    await page.keyboard.up('ShiftLeft');
+    expect(await s.events('forwardKeyUp')).toEqual([{ key: 16 }]);
     await s.context.close();
   });
 

@@ -137,6 +137,41 @@ describe('player', () => {
     player.dispose();
   });
 
+  test('keyboard auditions: a single move plays at once, a burst plays only where it stops', () => {
+    vi.useFakeTimers();
+    try {
+      const { f, player, advance } = setup();
+      const pad = index.elements[4];
+      const step = (ms: number) => {
+        advance(ms);
+        vi.advanceTimersByTime(ms);
+      };
+      const plays = () => f.emitted.filter((e) => e.name === 'playElement').map((e) => e.payload.renders);
+      player.audition(bass);
+      expect(plays()).toEqual([bass.element.renders]);
+      step(100);
+      player.audition(drums);
+      step(100);
+      player.audition(pad);
+      step(149);
+      expect(plays()).toHaveLength(1);
+      step(1);
+      expect(plays()).toEqual([bass.element.renders, pad.element.renders]);
+
+      step(300);
+      player.audition(drums);
+      expect(plays()).toHaveLength(3);
+      step(50);
+      player.audition(bass);
+      player.play(pad); // a click or Enter wins over the pending audition
+      step(500);
+      expect(plays().slice(2)).toEqual([drums.element.renders, pad.element.renders]);
+      player.dispose();
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
   test('volume is clamped to the parameter range', () => {
     const { f, player } = setup();
     player.setVolume(1.5);
