@@ -116,7 +116,6 @@
       peaks = values.slice();
     },
     setHostBpm,
-    listenerCount: (name) => (listeners.get(name) ? listeners.get(name).size : 0),
   };
 
   if (options.panel) {

@@ -299,9 +299,11 @@ export function App({ bridge, player }: { bridge: Bridge; player: Player }) {
           <div class="empty small">
             {pack && pack.count === 0
               ? `This pack has no clips: its folder ${pack.pack.id}_alc is missing or empty.`
-              : query
-                ? `Nothing matches “${query}”${baseEntries.length ? ' with these filters' : ''}.`
-                : 'Nothing matches these filters.'}
+              : baseEntries.length > 0
+                ? 'Nothing matches these filters.'
+                : search && search.packs.length > 0
+                  ? `No single element matches “${query}”; the packs above do.`
+                  : `Nothing matches “${query}”.`}
           </div>
         ) : (
           <ElementList

@@ -41,7 +41,7 @@ const peaksRetryMs = 150;
  * The plug-in loads every requested preview in turn, so a held arrow key would queue dozens of
  * loads. Keyboard auditions closer together than this are merged into the last one.
  */
-export const auditionGapMs = 250;
+const auditionGapMs = 250;
 const auditionRestMs = 150;
 
 export class Player {

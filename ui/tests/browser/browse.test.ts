@@ -101,6 +101,11 @@ describe('browsing', () => {
     expect(await rowNames(page)).toEqual(['Synth Arp Fm 133 Operator']);
     await s.shot('search');
 
+    // A pack can match (by its author) where none of its elements does.
+    await search.fill('kiln');
+    expect(await page.locator('.pack-hits .chip').allTextContents()).toEqual(['C++ Tools']);
+    expect(await page.locator('.empty.small').textContent()).toContain('the packs above do');
+
     await page.locator('.pack-hits .chip').click();
     await page.locator('.pack-header').waitFor();
     expect(await search.inputValue()).toBe('');
