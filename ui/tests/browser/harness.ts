@@ -58,6 +58,8 @@ export interface PageSetup {
   standin?: Record<string, unknown>;
   height?: number;
   loopbackServer?: boolean;
+  /** Answers the API instead of the fixtures (for instance the plug-in's own router). */
+  api?: (path: string) => FixtureResponse | null;
 }
 
 export interface Session {
@@ -89,7 +91,8 @@ export async function openPage(browser: Browser, setup: PageSetup): Promise<Sess
       applyStandinPatch(state, postData ?? '');
       return { status: 204, contentType: 'text/plain', body: '' };
     }
-    return answerApi(state, path, libraryText) ?? serveDist(path);
+    const answer = setup.api ? (path.startsWith('api/') ? setup.api(path) : null) : answerApi(state, path, libraryText);
+    return answer ?? serveDist(path);
   };
 
   let server: Server | null = null;
