@@ -88,7 +88,7 @@ export function App({ bridge, player }: { bridge: Bridge; player: Player }) {
     requestAnimationFrame(() =>
       requestAnimationFrame(() => {
         metrics.firstRenderMs ??= performance.now();
-        prepareSearch(library.index);
+        prepareSearch(library.index).then(() => (metrics.searchReadyMs ??= performance.now()));
       })
     );
   }, [library]);
@@ -98,6 +98,10 @@ export function App({ bridge, player }: { bridge: Bridge; player: Player }) {
   useEffect(() => {
     document.documentElement.dataset.theme = theme;
   }, [theme]);
+  // The texts are English only; the language code still tells assistive tools and hyphenation.
+  useEffect(() => {
+    if (settings?.language) document.documentElement.lang = settings.language;
+  }, [settings?.language]);
 
   const index = library?.index;
   const pack: PackEntry | null = index && view.kind === 'pack' ? index.packs[view.pack] ?? null : null;

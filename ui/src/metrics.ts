@@ -9,6 +9,8 @@ export interface Metrics {
   indexMs?: number;
   elementCount?: number;
   firstRenderMs?: number;
+  /** When every element's search text was built (after the first render). */
+  searchReadyMs?: number;
   lastSearchMs?: number;
 }
 

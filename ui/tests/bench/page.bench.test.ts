@@ -29,8 +29,10 @@ async function measure(elements: number) {
     const s = await openPage(browser, { library, loopbackServer: true });
     const { page } = s;
     await page.waitForFunction(() => (window as any).__vorlaMetrics?.firstRenderMs !== undefined, null, { timeout: 30000 });
+    await page.waitForFunction(() => (window as any).__vorlaMetrics?.searchReadyMs !== undefined, null, { timeout: 30000 });
     const m = await page.evaluate(() => (window as any).__vorlaMetrics);
     add('first render (ms after navigation)', m.firstRenderMs);
+    add('search ready (ms after navigation)', m.searchReadyMs);
     add('library transfer', m.libraryTransferMs);
     add('library JSON parse', m.libraryParseMs);
     add('index build', m.indexMs);
