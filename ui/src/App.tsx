@@ -318,7 +318,7 @@ export function App({ bridge, player }: { bridge: Bridge; player: Player }) {
             onActivate={activate}
             onDragOut={(entry) => bridge.emit('startDrag', { alcPath: entry.element.alcPath })}
             handle={(h) => (elementList.current = h)}
-            resetKey={pack ? pack.index : 'search'}
+            resetKey={`${pack?.index ?? 'all'}|${query}|${filter.category}|${filter.key}|${filter.bpm}`}
           />
         )}
       </>

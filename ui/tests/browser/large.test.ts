@@ -34,6 +34,9 @@ test('50,000 elements: the lists stay virtual, search finds what the index finds
   const last = expected[expected.length - 1];
   await page.locator(`.element[data-id="${last.id}"]`).waitFor();
   await s.shot('large-search-end');
+  // A changed query is a new list: it starts at the top again.
+  await search.press('b');
+  await page.waitForFunction(() => document.querySelector('.vlist.elements')?.scrollTop === 0);
 
   const metrics = await page.evaluate(() => (window as any).__vorlaMetrics);
   console.log(`50,000 elements: first render ${metrics.firstRenderMs.toFixed(0)} ms after navigation start ` +
