@@ -9,7 +9,7 @@ export type PackLayout = 'grid' | 'list';
 
 const gridColumns = 2;
 const gridRowHeight = 236;
-const listRowHeight = 64;
+const listRowHeight = 76;
 
 interface Props {
   packs: PackEntry[];
@@ -54,8 +54,10 @@ function PackCard({ entry, selected, onOpen }: { entry: PackEntry; selected: boo
         <span class="pack-name">{p.name}</span>
         <span class="pack-meta">{[p.key, `${p.bpm} BPM`, `v${p.version}`].filter(Boolean).join(' · ')}</span>
         <span class="pack-meta">{[p.author, p.genre].filter(Boolean).join(' · ') || '\u00a0'}</span>
-        {p.checkedBy && <span class="pack-meta checked">Checked by {p.checkedBy}</span>}
-        <span class="pack-count">{entry.count} elements</span>
+        <span class="pack-meta">
+          <span class="pack-count">{entry.count} elements</span>
+          {p.checkedBy && <span class="checked"> · checked by {p.checkedBy}</span>}
+        </span>
       </span>
     </button>
   );

@@ -51,6 +51,7 @@ describe('browsing', () => {
     await page.getByLabel('Show packs as a list').click();
     await page.locator('.packs.list').waitFor();
     expect(await page.locator('.pack .pack-count').allTextContents()).toEqual(['2 elements', '4 elements', '0 elements']);
+    expect(await page.locator('.pack .checked').allTextContents()).toEqual([' · checked by QA Desk']);
     await s.shot('library-list');
 
     await page.locator('.pack', { hasText: 'Sunset Tape' }).click();
