@@ -17,6 +17,7 @@ import { virtualKeyCode } from './keys';
 import {
   applyFilter,
   buildIndex,
+  counted,
   filterOptions,
   matchesAll,
   noFilter,
@@ -416,7 +417,7 @@ function PackHeader({ entry }: { entry: PackEntry }) {
       <Cover pack={p} />
       <div class="pack-text">
         <h2 class="pack-name">{p.name}</h2>
-        <span class="pack-meta">{[p.key, `${p.bpm} BPM`, `v${p.version}`, `${entry.count} elements`].filter(Boolean).join(' · ')}</span>
+        <span class="pack-meta">{[p.key, `${p.bpm} BPM`, `v${p.version}`, counted(entry.count, 'element')].filter(Boolean).join(' · ')}</span>
         <span class="pack-meta">{[p.author && `by ${p.author}`, p.genre].filter(Boolean).join(' · ')}</span>
         {p.checkedBy && <span class="pack-meta checked">Checked by {p.checkedBy}</span>}
       </div>

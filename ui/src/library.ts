@@ -142,6 +142,11 @@ export function buildIndex(library: Library): LibraryIndex {
   return { rootPath: library.rootPath, packs, elements };
 }
 
+/** "1 element", "2 elements". */
+export function counted(n: number, noun: string): string {
+  return `${n.toLocaleString('en')} ${noun}${n === 1 ? '' : 's'}`;
+}
+
 export function packElements(index: LibraryIndex, pack: PackEntry): ElementEntry[] {
   return index.elements.slice(pack.first, pack.first + pack.count);
 }

@@ -6,6 +6,7 @@ import { loadSystemInfo, type SystemInfo } from '../api';
 import { CloseIcon } from './Icons';
 import { ExternalLink } from './ExternalLink';
 import type { Bridge } from '../bridge';
+import { counted } from '../library';
 
 interface Props {
   bridge: Bridge;
@@ -60,7 +61,7 @@ export function About({ bridge, rootPath, packCount, elementCount, onClose, onSh
           <dd>
             <code class="path">{rootPath || 'not found'}</code>
             <br />
-            {packCount} packs, {elementCount} elements
+            {counted(packCount, 'pack')}, {counted(elementCount, 'element')}
           </dd>
         </dl>
         {failed && <p class="muted">System information is not available.</p>}

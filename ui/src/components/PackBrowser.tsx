@@ -2,7 +2,7 @@
 
 import { useState } from 'preact/hooks';
 import { coverUrl } from '../api';
-import type { LibraryPack, PackEntry } from '../library';
+import { counted, type LibraryPack, type PackEntry } from '../library';
 import { VirtualList, type VirtualListHandle } from './VirtualList';
 
 export type PackLayout = 'grid' | 'list';
@@ -55,7 +55,7 @@ function PackCard({ entry, selected, onOpen }: { entry: PackEntry; selected: boo
         <span class="pack-meta">{[p.key, `${p.bpm} BPM`, `v${p.version}`].filter(Boolean).join(' · ')}</span>
         <span class="pack-meta">{[p.author, p.genre].filter(Boolean).join(' · ') || '\u00a0'}</span>
         <span class="pack-meta">
-          <span class="pack-count">{entry.count} elements</span>
+          <span class="pack-count">{counted(entry.count, 'element')}</span>
           {p.checkedBy && <span class="checked"> · checked by {p.checkedBy}</span>}
         </span>
       </span>

@@ -3,6 +3,7 @@ import { generateLibrary, handmadeLibrary, libraryJson } from '../../fixtures/li
 import {
   applyFilter,
   buildIndex,
+  counted,
   filterOptions,
   noFilter,
   noKey,
@@ -133,4 +134,13 @@ describe('search', () => {
   ])('%j refines %j: %s', (terms, previous, expected) => {
     expect(refines(terms, previous)).toBe(expected);
   });
+});
+
+test.each([
+  [0, '0 elements'],
+  [1, '1 element'],
+  [2, '2 elements'],
+  [50000, '50,000 elements'],
+])('%i counts as %j', (n, text) => {
+  expect(counted(n, 'element')).toBe(text);
 });
