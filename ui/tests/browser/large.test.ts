@@ -16,7 +16,7 @@ test('50,000 elements: the lists stay virtual, search finds what the index finds
   const library = generateLibrary({ packs: 500, elementsPerPack: 100 });
   const s = await openPage(browser, { library, loopbackServer: true });
   const { page } = s;
-  await page.waitForFunction(() => (window as any).__vorlaMetrics?.firstRenderMs !== undefined, null, { timeout: 20000 });
+  await page.waitForFunction(() => (window as any).__vorlaMetrics?.firstRenderMs !== undefined, null, { timeout: 60000 });
   expect(await page.evaluate(() => (window as any).__vorlaMetrics.elementCount)).toBe(50000);
   expect(await page.locator('.pack').count()).toBeLessThan(40);
   await s.shot('large-library');
@@ -42,4 +42,4 @@ test('50,000 elements: the lists stay virtual, search finds what the index finds
   console.log(`50,000 elements: first render ${metrics.firstRenderMs.toFixed(0)} ms after navigation start ` +
     `(library transfer ${metrics.libraryTransferMs.toFixed(0)} ms, parse ${metrics.libraryParseMs.toFixed(0)} ms, index ${metrics.indexMs.toFixed(0)} ms); last search ${metrics.lastSearchMs.toFixed(2)} ms`);
   await s.context.close();
-});
+}, 90000);

@@ -47,6 +47,8 @@ describe('preview', () => {
     expect(await page.locator('.now-progress span').getAttribute('style')).toMatch(/width: 50(\.0+)?%/);
     await s.shot('preview-playing');
 
+    // The page gives up on a preview that stays silent for over a second; keep this one going.
+    await s.emit('playbackProgress', { progress: 0.55 });
     await page.getByLabel('Stop preview').click();
     expect(await s.events('stopPlayback')).toEqual([{}]);
     expect(await page.locator('.element.playing').count()).toBe(1);
@@ -164,7 +166,13 @@ describe('keyboard', () => {
   test('a quick run of arrow presses loads only the first and the last element', async () => {
     const s = await openDrive();
     const { page } = s;
-    for (let i = 0; i < 4; i++) await page.keyboard.press('ArrowDown');
+    // Pressed from inside the page, 10 ms apart, so a loaded machine cannot spread them further.
+    await page.evaluate(async () => {
+      for (let i = 0; i < 4; i++) {
+        document.body.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowDown', code: 'ArrowDown', bubbles: true }));
+        await new Promise((next) => setTimeout(next, 10));
+      }
+    });
     expect(await selectedName(page)).toBe('Vox Chop Am');
     await page.waitForTimeout(400);
     expect(await s.events('playElement')).toEqual([{ renders: bass.renders }, { renders: drive.elements[3].renders }]);
