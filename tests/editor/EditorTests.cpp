@@ -1,0 +1,429 @@
+#include "editor/LumbraEditor.h"
+#include "plugin/LumbraProcessor.h"
+#include "support/DiagnosticLog.h"
+#include "tests/ScriptedPlayHead.h"
+#include "tests/TestUtilities.h"
+#include "tests/engine/AudioFixtures.h"
+#include "tests/webview/XTestHost.h"
+#include "webview/StandInBrowser.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+namespace
+{
+using web::StandInBrowser;
+
+juce::var object (std::initializer_list<std::pair<const char*, juce::var>> properties)
+{
+    auto* result = new juce::DynamicObject();
+    for (const auto& [name, value] : properties)
+        result->setProperty (name, value);
+    return juce::var (result);
+}
+
+bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 3000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! done() && juce::Time::getMillisecondCounter() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    return done();
+}
+
+void pumpFor (int ms)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+}
+
+juce::String loggedText()
+{
+    auto& log = alc::DiagnosticLog::getInstance();
+    log.flushPending();
+    return log.getLogFile().loadFileAsString();
+}
+
+/** Positions of the given lines in the log, in order; -1 for a line that is missing. */
+bool loggedInOrder (const juce::StringArray& messages)
+{
+    const auto text = loggedText();
+    int from = 0;
+    for (const auto& message : messages)
+    {
+        const auto at = text.indexOf (from, message);
+        if (at < 0)
+            return false;
+        from = at + message.length();
+    }
+    return true;
+}
+
+struct EditorTest : ::testing::Test
+{
+    static void SetUpTestSuite() { ASSERT_TRUE (x_test_host::prepare()) << "needs an X display (run-with-xvfb.sh)"; }
+
+    void SetUp() override
+    {
+        processor.setPlayHead (&playHead);
+        processor.prepareToPlay (44100.0, 512);
+        playHead.setTempo (120.0);
+        editor = std::make_unique<LumbraEditor> (processor);
+    }
+
+    void TearDown() override { editor.reset(); }
+
+    StandInBrowser& openInWindow()
+    {
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        EXPECT_TRUE (pumpUntil ([this] { return StandInBrowser::findIn (*editor) != nullptr; }));
+        return *StandInBrowser::findIn (*editor);
+    }
+
+    void renderBlocks (int count, double bpm = 120.0)
+    {
+        playHead.setTempo (bpm);
+        juce::MidiBuffer midi;
+        for (int i = 0; i < count; ++i)
+        {
+            juce::AudioBuffer<float> buffer (2, 512);
+            processor.processBlock (buffer, midi);
+            lastMagnitude = buffer.getMagnitude (0, 512);
+        }
+    }
+
+    /** A short render of an element, as the library index names it. */
+    juce::var rendersPayload()
+    {
+        const auto folder = testing_utilities::freshFolder ("renders");
+        const auto file = audio_fixtures::writeWav (folder.getChildFile ("Bass_Wobble_120.wav"),
+                                                    audio_fixtures::makeTone (2, 44100, 44100.0), 44100.0);
+        return object ({ { "renders", object ({ { "120", file.getFullPathName() } }) } });
+    }
+
+    void playUntilAudible (StandInBrowser& page)
+    {
+        page.emitEventFromPage ("playElement", rendersPayload());
+        ASSERT_TRUE (pumpUntil ([this] { return processor.getPreviewController().isPlaying(); }));
+        renderBlocks (8);
+    }
+
+    float volume() { return processor.getParameters().getParameter ("volume")->getValue(); }
+
+    web::StandInBrowser::ScopedEnable standIn;
+    LumbraProcessor processor;
+    ScriptedPlayHead playHead;
+    std::unique_ptr<LumbraEditor> editor;
+    float lastMagnitude = 0.0f;
+};
+} // namespace
+
+TEST_F (EditorTest, OpensAt410By700AndResizesOnlyInHeight)
+{
+    EXPECT_EQ (editor->getWidth(), 410);
+    EXPECT_EQ (editor->getHeight(), 700);
+
+    editor->setBoundsConstrained ({ 0, 0, 300, 2000 });
+    EXPECT_EQ (editor->getBounds().getWidth(), 410);
+    EXPECT_EQ (editor->getBounds().getHeight(), 1200);
+
+    editor->setBoundsConstrained ({ 0, 0, 410, 350 });
+    EXPECT_EQ (editor->getBounds().getHeight(), 400);
+}
+
+TEST_F (EditorTest, WithoutAWindowNoBrowserIsMadeAndTeardownStillCleansUp)
+{
+    pumpFor (200);
+    EXPECT_EQ (StandInBrowser::findIn (*editor), nullptr);
+    EXPECT_TRUE (alc::DiagnosticLog::getInstance().isTimerRunning());
+
+    std::atomic<bool> queuedJobRan { false };
+    juce::WaitableEvent release;
+    processor.getPreviewController().addJob ([&release] { release.wait (200); });
+    processor.getPreviewController().addJob ([&queuedJobRan] { queuedJobRan = true; });
+    alc::DiagnosticLog::getInstance().log ("[TEST] queued before teardown");
+
+    editor.reset();
+
+    EXPECT_FALSE (alc::DiagnosticLog::getInstance().isTimerRunning());
+    const auto onDisk = alc::DiagnosticLog::getInstance().getLogFile().loadFileAsString();
+    EXPECT_TRUE (onDisk.contains ("[TEST] queued before teardown")) << "teardown writes the queue out";
+    pumpFor (300);
+    EXPECT_FALSE (queuedJobRan.load()) << "teardown drops queued load jobs";
+    EXPECT_FALSE (loggedText().contains ("[WEBVIEW]"));
+}
+
+TEST_F (EditorTest, BrowserIsMadeOnTheFirstTickInAWindowAndCoversTheEditor)
+{
+    auto& page = openInWindow();
+
+    EXPECT_EQ (page.getNavigations(), juce::StringArray { "juce://juce.backend/" });
+    EXPECT_TRUE (loggedInOrder ({ "[WEBVIEW] createWebView START", "[WEBVIEW] env vars set", "[WEBVIEW] goToURL START",
+                                  "[WEBVIEW] goToURL DONE, createWebView END" }));
+
+    auto* browser = dynamic_cast<web::WebBrowserComponent*> (editor->getChildComponent (0));
+    ASSERT_NE (browser, nullptr);
+    EXPECT_FALSE (browser->getWantsKeyboardFocus());
+    EXPECT_EQ (browser->getBounds(), editor->getLocalBounds());
+
+    editor->setSize (410, 900);
+    EXPECT_EQ (browser->getBounds(), editor->getLocalBounds());
+
+    const auto functions = page.getInitialisationData()["__juce__functions"];
+    ASSERT_TRUE (functions.isArray());
+    EXPECT_EQ (functions.size(), 1);
+    EXPECT_EQ (functions[0].toString(), "getWaveformPeaks");
+}
+
+TEST_F (EditorTest, PageResourcesComeFromTheProcessorThroughTheRouter)
+{
+    auto& page = openInWindow();
+    renderBlocks (1, 133.0);
+
+    const auto settings = page.requestResource ("/api/global-settings.json");
+    ASSERT_EQ (settings.status, 200);
+    const auto parsed = juce::JSON::parse (juce::String::fromUTF8 ((const char*) settings.body.data(), (int) settings.body.size()));
+    EXPECT_EQ ((int) parsed["currentHostBpm"], 133);
+    EXPECT_EQ (parsed["theme"].toString(), "dark");
+
+    const auto info = page.requestResource ("/api/system-info.json");
+    ASSERT_EQ (info.status, 200);
+    EXPECT_TRUE (juce::String::fromUTF8 ((const char*) info.body.data(), (int) info.body.size())
+                     .contains (processor.getSystemInfo()["sessionId"].toString()));
+
+    const auto library = page.requestResource ("/api/library.json");
+    ASSERT_EQ (library.status, 200);
+    EXPECT_EQ (std::string ((const char*) library.body.data(), library.body.size()),
+               processor.getContentProvider().getLibraryJson());
+
+    EXPECT_EQ (page.requestResource ("/").status, 200);
+    EXPECT_EQ (page.requestResource ("/no-such-file.js").status, 404);
+}
+
+TEST_F (EditorTest, SetVolumeClampsToTheParameterRangeAndDefaultsTo08)
+{
+    auto& page = openInWindow();
+
+    page.emitEventFromPage ("setVolume", object ({ { "volume", 0.25 } }));
+    EXPECT_NEAR (volume(), 0.25f, 1e-6);
+    page.emitEventFromPage ("setVolume", object ({ { "volume", 1.5 } }));
+    EXPECT_NEAR (volume(), 1.0f, 1e-6);
+    page.emitEventFromPage ("setVolume", object ({}));
+    EXPECT_NEAR (volume(), 0.8f, 1e-6);
+}
+
+TEST_F (EditorTest, CompleteOnboardingSavesTheSettingsFile)
+{
+    auto& page = openInWindow();
+    page.emitEventFromPage ("completeOnboarding", {});
+
+    EXPECT_TRUE (processor.getUserSettings().onboardingCompleted);
+    EXPECT_TRUE (UserSettings().onboardingCompleted) << "saved at once";
+}
+
+TEST_F (EditorTest, PreviewStartsPlaysReportsProgressAndStopsOnce)
+{
+    auto& page = openInWindow();
+
+    const auto before = page.callNativeFunction ("getWaveformPeaks", {});
+    ASSERT_TRUE (pumpUntil ([&] { return page.getNativeFunctionResult (before).has_value(); }));
+    EXPECT_EQ (page.getNativeFunctionResult (before)->size(), 0) << "nothing loaded yet";
+
+    playUntilAudible (page);
+    EXPECT_GT (lastMagnitude, 0.01f) << "the preview reaches the output";
+
+    page.clearEmittedEvents();
+    pumpFor (200);
+    const auto progress = page.getEmittedEvents ("playbackProgress");
+    EXPECT_GE (progress.size(), 2u);
+    for (const auto& event : progress)
+    {
+        const double value = event.payload["progress"];
+        EXPECT_GE (value, 0.0);
+        EXPECT_LT (value, 1.0);
+    }
+
+    const auto after = page.callNativeFunction ("getWaveformPeaks", {});
+    ASSERT_TRUE (pumpUntil ([&] { return page.getNativeFunctionResult (after).has_value(); }));
+    EXPECT_EQ (page.getNativeFunctionResult (after)->size(), 128);
+
+    page.emitEventFromPage ("stopPlayback", {});
+    renderBlocks (10);
+    pumpFor (200);
+    renderBlocks (2);
+    pumpFor (200);
+    EXPECT_EQ (page.getEmittedEvents ("playbackStopped").size(), 1u);
+    EXPECT_FALSE (processor.getPreviewController().isPlaying());
+    EXPECT_EQ (lastMagnitude, 0.0f);
+}
+
+TEST_F (EditorTest, TempoChangesBetweenTicksGiveOneEventWithTheNewestTempoAfterTheStop)
+{
+    auto& page = openInWindow();
+    playUntilAudible (page);
+    page.clearEmittedEvents();
+
+    // Within one tick: the tempo change stops the preview, then moves on twice.
+    renderBlocks (1, 133.0);
+    renderBlocks (10, 145.0);
+    pumpFor (150);
+
+    std::vector<juce::String> names;
+    for (const auto& event : page.getEmittedEvents())
+        if (event.eventId != "playbackProgress")
+            names.push_back (event.eventId);
+    ASSERT_EQ (names, (std::vector<juce::String> { "playbackStopped", "bpmChanged" }));
+    EXPECT_EQ ((int) page.getEmittedEvents ("bpmChanged").front().payload["bpm"], 145);
+
+    renderBlocks (1, 128.0);
+    pumpFor (150);
+    const auto mismatch = page.getEmittedEvents ("bpmMismatch");
+    ASSERT_EQ (mismatch.size(), 1u);
+    EXPECT_TRUE (mismatch.front().payload.isVoid());
+}
+
+TEST_F (EditorTest, AStopThatEndsWhileTheBrowserIsHiddenIsNeverReported)
+{
+    auto& page = openInWindow();
+    playUntilAudible (page);
+
+    page.setBrowserVisible (false);
+    page.emitEventFromPage ("stopPlayback", {});
+    renderBlocks (12);
+    pumpFor (200);
+    page.setBrowserVisible (true);
+    pumpFor (200);
+
+    EXPECT_TRUE (page.getEmittedEvents ("playbackStopped").empty());
+}
+
+TEST_F (EditorTest, KeysAreForwardedOnlyWithAWindowAndNeverForKeyZero)
+{
+    editor->forwardKeyToHost (32, true);
+    EXPECT_TRUE (loggedInOrder ({ "[KEY] forwardKeyToHost vk=32 DOWN", "[KEY] peer=null, ABORT" }));
+
+    auto& page = openInWindow();
+    const auto before = loggedText();
+    page.emitEventFromPage ("forwardKeyDown", object ({ { "key", 0 } }));
+    page.emitEventFromPage ("forwardKeyUp", object ({}));
+    EXPECT_EQ (loggedText(), before) << "key 0 or no key does nothing and logs nothing";
+}
+
+TEST_F (EditorTest, ForwardedKeysReachTheOutermostWindowAsXKeyEvents)
+{
+    // The host's window: a plain X window the editor is embedded into.
+    auto* display = XOpenDisplay (nullptr);
+    ASSERT_NE (display, nullptr);
+    const auto host = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 410, 700, 0, 0, 0);
+    XSelectInput (display, host, KeyPressMask | KeyReleaseMask);
+    XMapWindow (display, host);
+    XSync (display, False);
+
+    editor->addToDesktop (0, reinterpret_cast<void*> (host));
+    editor->setVisible (true);
+    ASSERT_TRUE (pumpUntil ([this] { return StandInBrowser::findIn (*editor) != nullptr; }));
+    auto& page = *StandInBrowser::findIn (*editor);
+
+    page.emitEventFromPage ("forwardKeyDown", object ({ { "key", 32 } }));
+    page.emitEventFromPage ("forwardKeyUp", object ({ { "key", 32 } }));
+
+    std::vector<XKeyEvent> received;
+    pumpUntil ([&]
+    {
+        while (XPending (display) > 0)
+        {
+            XEvent event;
+            XNextEvent (display, &event);
+            if (event.type == KeyPress || event.type == KeyRelease)
+                received.push_back (event.xkey);
+        }
+        return received.size() >= 2;
+    });
+
+    ASSERT_EQ (received.size(), 2u);
+    EXPECT_EQ (received[0].type, KeyPress);
+    EXPECT_EQ (received[1].type, KeyRelease);
+    EXPECT_EQ (received[0].window, host);
+    EXPECT_EQ (XkbKeycodeToKeysym (display, (KeyCode) received[0].keycode, 0, 0), (KeySym) XK_space);
+    EXPECT_TRUE (loggedInOrder ({ "[KEY] forwardKeyToHost vk=32 DOWN", "[KEY] forwardKeyToHost vk=32 UP" }));
+
+    editor->removeFromDesktop();
+    XDestroyWindow (display, host);
+    XCloseDisplay (display);
+}
+
+TEST_F (EditorTest, NativeTextFieldShowsWhereThePageAsksAndReportsTyping)
+{
+    auto& page = openInWindow();
+
+    page.emitEventFromPage ("textInputFocused", object ({ { "value", "a@b" } }));
+    EXPECT_TRUE (loggedText().contains ("[FOCUS] textInputFocused event received"));
+    ASSERT_TRUE (pumpUntil ([this] { return editor->findChildWithID ("nativeEmailInput") != nullptr
+                                             || editor->getNumChildComponents() > 1; }));
+
+    juce::TextEditor* field = nullptr;
+    for (auto* child : editor->getChildren())
+        if (child->getName() == "nativeEmailInput")
+            field = dynamic_cast<juce::TextEditor*> (child);
+    ASSERT_NE (field, nullptr);
+    EXPECT_EQ (field->getBounds(), juce::Rectangle<int> (0, 0, 200, 36));
+    EXPECT_EQ (field->getText(), "a@b");
+    EXPECT_TRUE (field->isVisible());
+    EXPECT_FALSE (field->isMultiLine());
+
+    page.emitEventFromPage ("textInputFocused", object ({ { "x", 10 }, { "y", 20 }, { "width", 100 }, { "height", 30 }, { "value", "x" } }));
+    pumpFor (50);
+    EXPECT_EQ (field->getBounds(), juce::Rectangle<int> (10, 20, 100, 30));
+    EXPECT_EQ (field->getText(), "x");
+    EXPECT_TRUE (page.getEmittedEvents ("nativeTextChanged").empty()) << "showing never reports a change";
+
+    field->moveCaretToEnd();
+    field->insertTextAtCaret ("yz");
+    const auto changes = page.getEmittedEvents ("nativeTextChanged");
+    ASSERT_FALSE (changes.empty());
+    EXPECT_EQ (changes.back().payload["value"].toString(), "xyz");
+
+    page.emitEventFromPage ("textInputBlurred", {});
+    EXPECT_TRUE (field->isVisible()) << "the page's blur leaves the field alone";
+
+    field->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    const auto submits = page.getEmittedEvents ("nativeTextSubmit");
+    ASSERT_EQ (submits.size(), 1u);
+    EXPECT_EQ (submits.front().payload["value"].toString(), "xyz");
+    EXPECT_FALSE (field->isVisible());
+}
+
+TEST_F (EditorTest, ADeferredTextFieldNeverTouchesADeletedEditor)
+{
+    auto& page = openInWindow();
+    page.emitEventFromPage ("textInputFocused", object ({ { "value", "late" } }));
+    editor.reset();
+    pumpFor (100);
+    SUCCEED() << "the deferred call found no editor and did nothing";
+}
+
+TEST_F (EditorTest, DragsOnlyExistingFilesAndFoldersInsideTheLibrary)
+{
+    auto& page = openInWindow();
+
+    page.emitEventFromPage ("startDrag", object ({}));
+    EXPECT_TRUE (loggedText().contains ("[DRAG] file not found: \n"));
+
+    const auto outside = testing_utilities::freshFolder ("elsewhere").getChildFile ("secret.alc");
+    outside.replaceWithText ("x");
+    page.emitEventFromPage ("startDrag", object ({ { "alcPath", outside.getFullPathName() } }));
+    EXPECT_TRUE (loggedInOrder ({ "[DRAG] start: " + outside.getFullPathName(), "[DRAG] pre-drag: hasKeyboardFocus=",
+                                  "[DRAG] file not found: " + outside.getFullPathName() }));
+    EXPECT_FALSE (loggedText().contains ("[DRAG] calling performExternalDragDropOfFiles"));
+}
+
+TEST (EditorFileDrop, AcceptsWavAndAifNamesOnly)
+{
+    LumbraProcessor processor;
+    LumbraEditor editor (processor);
+    EXPECT_TRUE (editor.isInterestedInFileDrag ({ "/x/a.txt", "/x/Loop.WAV" }));
+    EXPECT_TRUE (editor.isInterestedInFileDrag ({ "/x/b.aif" }));
+    EXPECT_FALSE (editor.isInterestedInFileDrag ({ "/x/b.aiff", "/x/c.ogg" }));
+    EXPECT_FALSE (editor.isInterestedInFileDrag ({}));
+}
