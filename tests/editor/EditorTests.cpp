@@ -359,14 +359,15 @@ TEST_F (EditorTest, NativeTextFieldShowsWhereThePageAsksAndReportsTyping)
 
     page.emitEventFromPage ("textInputFocused", object ({ { "value", "a@b" } }));
     EXPECT_TRUE (loggedText().contains ("[FOCUS] textInputFocused event received"));
-    ASSERT_TRUE (pumpUntil ([this] { return editor->findChildWithID ("nativeEmailInput") != nullptr
-                                             || editor->getNumChildComponents() > 1; }));
-
-    juce::TextEditor* field = nullptr;
-    for (auto* child : editor->getChildren())
-        if (child->getName() == "nativeEmailInput")
-            field = dynamic_cast<juce::TextEditor*> (child);
-    ASSERT_NE (field, nullptr);
+    const auto findField = [this]() -> juce::TextEditor*
+    {
+        for (auto* child : editor->getChildren())
+            if (child->getName() == "nativeEmailInput")
+                return dynamic_cast<juce::TextEditor*> (child);
+        return nullptr;
+    };
+    ASSERT_TRUE (pumpUntil ([&] { return findField() != nullptr; })) << "the field appears after the handler returned";
+    auto* field = findField();
     EXPECT_EQ (field->getBounds(), juce::Rectangle<int> (0, 0, 200, 36));
     EXPECT_EQ (field->getText(), "a@b");
     EXPECT_TRUE (field->isVisible());
@@ -399,8 +400,10 @@ TEST_F (EditorTest, ADeferredTextFieldNeverTouchesADeletedEditor)
     auto& page = openInWindow();
     page.emitEventFromPage ("textInputFocused", object ({ { "value", "late" } }));
     editor.reset();
-    pumpFor (100);
-    SUCCEED() << "the deferred call found no editor and did nothing";
+    pumpFor (100); // the deferred call runs now; with a dangling editor it would crash here
+
+    editor = std::make_unique<LumbraEditor> (processor);
+    EXPECT_EQ (editor->getNumChildComponents(), 0) << "nothing was shown on any editor";
 }
 
 TEST_F (EditorTest, DragsOnlyExistingFilesAndFoldersInsideTheLibrary)
