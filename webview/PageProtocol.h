@@ -1,5 +1,6 @@
 #pragma once
 
+#include "webview/PageProtocolConstants.h"
 #include "webview/Resource.h"
 
 #include <juce_core/juce_core.h>
@@ -14,20 +15,6 @@
 */
 namespace web::protocol
 {
-
-/** The address under which the resource provider answers. */
-inline constexpr const char* resourceProviderRoot = "juce://juce.backend/";
-
-/** The URI scheme and host of resourceProviderRoot. */
-inline constexpr const char* resourceScheme = "juce";
-inline constexpr const char* resourceHost = "juce.backend";
-
-/** The message handler through which the page posts its JSON text. */
-inline constexpr const char* messageHandlerName = "__JUCE__";
-
-/** Event names of the native-function calls. */
-inline constexpr const char* invokeEventId = "__juce__invoke";
-inline constexpr const char* completeEventId = "__juce__complete";
 
 /** True for addresses below resourceProviderRoot (its origin, any path). */
 bool isUnderResourceProviderRoot (const juce::String& url);

@@ -1,0 +1,146 @@
+#include "tests/webview/WebViewTestPages.h"
+#include "tests/webview/XTestHost.h"
+
+#include "webview/WebBrowserComponent.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#ifndef VORLA_BUILD_DIR
+#error "VORLA_BUILD_DIR must name the build folder"
+#endif
+
+namespace
+{
+
+using namespace webview_test_pages;
+
+/** A desktop window at the screen's top-left corner that hosts the real browser. */
+struct TestWindow : juce::Component
+{
+    TestWindow()
+    {
+        setOpaque (true);
+        setBounds (0, 0, 640, 480);
+        addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        setVisible (true);
+    }
+
+    ~TestWindow() override { removeFromDesktop(); }
+
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff151517)); }
+
+    void resized() override
+    {
+        for (auto* child : getChildren())
+            child->setBounds (getLocalBounds());
+    }
+};
+
+bool pumpUntil (const std::function<bool()>& done, int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
+    while (!done() && juce::Time::getMillisecondCounter() < deadline)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    return done();
+}
+
+const juce::String trickyText =
+    juce::String::fromUTF8 ("quote \" backslash \\ line\xe2\x80\xa8para\xe2\x80\xa9 </script> \xe6\x97\xa5\xe6\x9c\xac "
+                            "\xf0\x9f\x8e\xb5 nul-free \t end");
+
+TEST (WebViewEndToEnd, PageTalksToThePlugInThroughTheRealBrowser)
+{
+    ASSERT_TRUE (x_test_host::prepare()) << "needs an X display (run through run-with-xvfb.sh)";
+
+    const auto binary = binaryBody (300 * 1024);
+    std::map<juce::String, juce::var> reports;
+    bool pageDone = false;
+    std::unique_ptr<web::WebBrowserComponent> browser;
+
+    auto options =
+        web::WebBrowserComponent::Options()
+            .withBackend (web::WebBrowserComponent::Backend::webview2)
+            .withWinWebView2Options (web::WebBrowserComponent::WinWebView2()
+                                         .withUserDataFolder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                                                  .getChildFile ("VorlaPluginBeta-test"))
+                                         .withBackgroundColour (juce::Colour (0xff151517))
+                                         .withStatusBarDisabled())
+            .withKeepPageLoadedWhenBrowserIsHidden()
+            .withNativeIntegrationEnabled()
+            .withEventListener (
+                "report", [&] (const juce::var& payload)
+                { reports[payload.getProperty ("key", {}).toString()] = payload.getProperty ("value", {}); })
+            .withEventListener ("pageReady",
+                                [&] (const juce::var&)
+                                {
+                                    auto* object = new juce::DynamicObject();
+                                    object->setProperty ("text", trickyText);
+                                    object->setProperty ("number", 1.5);
+                                    browser->emitEventIfBrowserIsVisible ("fromCpp", juce::var (object));
+                                })
+            .withEventListener ("done", [&] (const juce::var&) { pageDone = true; })
+            .withNativeFunction ("addNumbers",
+                                 [] (const juce::Array<juce::var>& args, auto completion)
+                                 {
+                                     // Completing from another thread must still reach the page.
+                                     const auto sum = static_cast<int> (args[0]) + static_cast<int> (args[1]);
+                                     std::thread ([completion, sum] { completion (sum); }).detach();
+                                 })
+            .withResourceProvider (
+                [&] (const juce::String& path) -> std::optional<web::Resource>
+                {
+                    if (path == "/")
+                        return textResource (bridgeTestPage(), "text/html");
+                    if (path == "/data.json")
+                        return textResource (R"({"name":"Vorla","values":[1,2,3]})", "application/json");
+                    if (path == "/blob.bin")
+                        return web::Resource{binary, "application/octet-stream"};
+                    return std::nullopt;
+                });
+
+    TestWindow window;
+    browser = std::make_unique<web::WebBrowserComponent> (options);
+    window.addAndMakeVisible (*browser);
+    browser->setBounds (window.getLocalBounds());
+    browser->goToURL (web::WebBrowserComponent::getResourceProviderRoot());
+
+    ASSERT_TRUE (pumpUntil ([&] { return pageDone; }, 60000)) << "the page never finished; reports: " << reports.size();
+    // Let the page paint before the screenshot.
+    pumpUntil ([] { return false; }, 700);
+
+    EXPECT_FALSE (reports.count ("error")) << reports["error"].toString();
+    EXPECT_EQ (juce::JSON::toString (reports["platform"], true), R"(["linux"])");
+    EXPECT_EQ (juce::JSON::toString (reports["functions"], true), R"(["addNumbers"])");
+    EXPECT_EQ (static_cast<int> (reports["native"]), 42);
+    EXPECT_EQ (reports["json"].getProperty ("name", {}).toString(), "Vorla");
+    EXPECT_EQ (reports["json"].getProperty ("values", {}).size(), 3);
+    EXPECT_EQ (static_cast<int> (reports["binary"].getProperty ("size", {})), static_cast<int> (binary.size()));
+    EXPECT_EQ (static_cast<juce::int64> (reports["binary"].getProperty ("checksum", {})), pageChecksum (binary));
+    EXPECT_EQ (reports["binary"].getProperty ("type", {}).toString(), "application/octet-stream");
+    EXPECT_EQ (static_cast<int> (reports["missing"]), 404);
+    EXPECT_EQ (reports["fromCpp"].getProperty ("text", {}).toString(), trickyText);
+    EXPECT_EQ (static_cast<double> (reports["fromCpp"].getProperty ("number", {})), 1.5);
+    EXPECT_EQ (reports["stillHere"].toString(), web::WebBrowserComponent::getResourceProviderRoot());
+
+    // The page, not the window's background, fills the browser's area on screen.
+    const auto screenshot = juce::File (VORLA_BUILD_DIR).getChildFile ("webview-e2e-screenshot.png");
+    screenshot.deleteFile();
+    juce::ChildProcess importer;
+    ASSERT_TRUE (
+        importer.start (juce::StringArray{"/usr/bin/import", "-window", "root", screenshot.getFullPathName()}));
+    ASSERT_TRUE (importer.waitForProcessToFinish (20000));
+    const auto image = juce::ImageFileFormat::loadFrom (screenshot);
+    ASSERT_TRUE (image.isValid()) << screenshot.getFullPathName();
+    EXPECT_EQ (image.getPixelAt (320, 240).getARGB(),
+               juce::Colour::fromString ("ff" + pageColourCss.substring (1)).getARGB());
+
+    const auto started = juce::Time::getMillisecondCounter();
+    browser.reset();
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 1500u) << "closing waited too long for the helper";
+}
+
+} // namespace
