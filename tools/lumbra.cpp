@@ -1,14 +1,28 @@
 #include "plugin/PluginIdentity.h"
+#include "tools/Commands.h"
 
-#include <cstring>
 #include <iostream>
 #include <string>
+#include <vector>
 
 namespace
 {
+struct Command
+{
+    const char* name;
+    const char* synopsis;
+    int (*run) (const std::vector<std::string>&);
+};
+
+const Command commands[] = {
+    { "library-folder", "library-folder            print the plug-in's default library folder", runLibraryFolderCommand },
+};
+
 int printUsage (std::ostream& out, int exitCode)
 {
     out << "usage: lumbra --version\n";
+    for (const auto& command : commands)
+        out << "       lumbra " << command.synopsis << "\n";
     return exitCode;
 }
 } // namespace
@@ -18,15 +32,20 @@ int main (int argc, char** argv)
     if (argc < 2)
         return printUsage (std::cerr, 2);
 
-    const std::string command = argv[1];
-    if (command == "--version")
+    const std::string name = argv[1];
+    if (name == "--version")
     {
         std::cout << "lumbra " << alc::identity::versionString << " (" << alc::identity::pluginName << ")\n";
         return 0;
     }
 
-    if (command == "--help" || command == "-h")
+    if (name == "--help" || name == "-h")
         return printUsage (std::cout, 0);
 
+    for (const auto& command : commands)
+        if (name == command.name)
+            return command.run ({ argv + 2, argv + argc });
+
+    std::cerr << "lumbra: unknown command '" << name << "'\n";
     return printUsage (std::cerr, 2);
 }

@@ -1,0 +1,221 @@
+#include "plugin/LumbraProcessor.h"
+#include "tests/ScriptedPlayHead.h"
+#include "tests/TestUtilities.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct ProcessorTest : ::testing::Test
+{
+    void SetUp() override
+    {
+        processor.setPlayHead (&playHead);
+        processor.prepareToPlay (44100.0, 512);
+    }
+
+    /** Runs one block of noise through the processor at the given host tempo. */
+    void processAt (double bpm)
+    {
+        playHead.setTempo (bpm);
+        processBlock();
+    }
+
+    void processBlock()
+    {
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::Random random (1);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+                buffer.setSample (ch, i, random.nextFloat() * 2.0f - 1.0f);
+
+        juce::MidiBuffer midi;
+        processor.processBlock (buffer, midi);
+        lastOutputMagnitude = buffer.getMagnitude (0, 512);
+    }
+
+    float volume() { return processor.getParameters().getParameter ("volume")->convertFrom0to1 (processor.getParameters().getParameter ("volume")->getValue()); }
+
+    LumbraProcessor processor;
+    ScriptedPlayHead playHead;
+    float lastOutputMagnitude = -1.0f;
+};
+} // namespace
+
+TEST_F (ProcessorTest, NewInstanceDefaults)
+{
+    EXPECT_EQ (processor.getName(), "Vorla Plugin Beta");
+    EXPECT_FLOAT_EQ (volume(), 1.0f);
+    EXPECT_EQ (processor.getCurrentHostBpm(), 120);
+    EXPECT_EQ (processor.getPreviewController().getSelectionBpm(), 120);
+    EXPECT_FALSE (processor.getPreviewController().isPlaying());
+    EXPECT_EQ (processor.getContentProvider().getLibraryPath(),
+               LumbraProcessor::defaultLibraryFolder().getFullPathName().toStdString());
+    EXPECT_TRUE (LumbraProcessor::defaultLibraryFolder().getFullPathName().endsWith ("Lumbra/Library"));
+    EXPECT_FALSE (processor.acceptsMidi() || processor.producesMidi());
+    EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
+    EXPECT_EQ (processor.getNumPrograms(), 1);
+    EXPECT_EQ (processor.getProgramName (0), "Default");
+    EXPECT_TRUE (processor.hasEditor());
+}
+
+TEST_F (ProcessorTest, BusesAreOneStereoInputAndOneStereoOutput)
+{
+    ASSERT_EQ (processor.getBusCount (true), 1);
+    ASSERT_EQ (processor.getBusCount (false), 1);
+    EXPECT_EQ (processor.getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (processor.getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (processor.getBus (true, 0)->getDefaultLayout(), juce::AudioChannelSet::stereo());
+    EXPECT_EQ (processor.getBus (false, 0)->getDefaultLayout(), juce::AudioChannelSet::stereo());
+}
+
+TEST_F (ProcessorTest, HostInputNeverReachesTheOutput)
+{
+    processAt (120.0);
+    EXPECT_EQ (lastOutputMagnitude, 0.0f);
+}
+
+TEST_F (ProcessorTest, TempoNoticesFollowTheRoundedHostTempo)
+{
+    auto& controller = processor.getPreviewController();
+    int bpm = -1;
+
+    processAt (120.4);
+    processAt (119.6);
+    EXPECT_FALSE (controller.consumeBpmChanged (bpm));
+    EXPECT_FALSE (controller.consumeBpmMismatch());
+
+    processAt (132.5);
+    EXPECT_EQ (processor.getCurrentHostBpm(), 133) << "halves round away from zero";
+    ASSERT_TRUE (controller.consumeBpmChanged (bpm));
+    EXPECT_EQ (bpm, 133);
+    EXPECT_EQ (controller.getSelectionBpm(), 133);
+    EXPECT_FALSE (controller.consumeBpmChanged (bpm)) << "a notice is taken once";
+
+    processAt (128.0);
+    EXPECT_EQ (processor.getCurrentHostBpm(), 128);
+    EXPECT_TRUE (controller.consumeBpmMismatch());
+    EXPECT_FALSE (controller.consumeBpmChanged (bpm));
+    EXPECT_EQ (controller.getSelectionBpm(), 133) << "an unsupported tempo keeps the last supported one";
+}
+
+TEST_F (ProcessorTest, SeveralChangesBetweenPollsGiveOneNoticeWithTheNewestTempo)
+{
+    processAt (133.0);
+    processAt (145.0);
+
+    int bpm = 0;
+    ASSERT_TRUE (processor.getPreviewController().consumeBpmChanged (bpm));
+    EXPECT_EQ (bpm, 145);
+    EXPECT_FALSE (processor.getPreviewController().consumeBpmChanged (bpm));
+}
+
+TEST_F (ProcessorTest, MissingPlayHeadOrTempoKeepsTheLastTempo)
+{
+    processAt (133.0);
+
+    playHead.position = {};
+    processBlock();
+    playHead.hasPosition = false;
+    processBlock();
+    processor.setPlayHead (nullptr);
+    processBlock();
+
+    EXPECT_EQ (processor.getCurrentHostBpm(), 133);
+    EXPECT_EQ (lastOutputMagnitude, 0.0f);
+}
+
+TEST_F (ProcessorTest, StateRoundTripsVolumeAndLibraryPath)
+{
+    processor.getParameters().getParameter ("volume")->setValueNotifyingHost (0.25f);
+
+    const auto otherFolder = testing_utilities::freshFolder ("other library");
+    LumbraProcessor source;
+    source.getParameters().getParameter ("volume")->setValueNotifyingHost (0.4f);
+    {
+        juce::MemoryBlock seed;
+        auto tree = source.getParameters().copyState();
+        tree.setProperty ("libraryPath", otherFolder.getFullPathName(), nullptr);
+        juce::AudioProcessor::copyXmlToBinary (*tree.createXml(), seed);
+        source.setStateInformation (seed.getData(), (int) seed.getSize());
+    }
+
+    juce::MemoryBlock saved;
+    source.getStateInformation (saved);
+
+    // The blob is JUCE's XML binary: magic number, length, one line of XML, a zero byte.
+    ASSERT_GE (saved.getSize(), 9u);
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (saved.getData()), 0x21324356u);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "LumbraState");
+    EXPECT_EQ (xml->getStringAttribute ("libraryPath"), otherFolder.getFullPathName());
+
+    processor.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_NEAR (volume(), 0.4f, 1e-6);
+    EXPECT_EQ (processor.getContentProvider().getLibraryPath(), otherFolder.getFullPathName().toStdString());
+}
+
+TEST_F (ProcessorTest, RestoringTheSameFolderKeepsTheProvider)
+{
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+
+    const auto* before = &processor.getContentProvider();
+    processor.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (&processor.getContentProvider(), before);
+}
+
+TEST_F (ProcessorTest, StateWithoutLibraryPathRestoresVolumeOnly)
+{
+    auto tree = processor.getParameters().copyState();
+    tree.getChildWithProperty ("id", "volume").setProperty ("value", 0.3, nullptr);
+    juce::MemoryBlock blob;
+    juce::AudioProcessor::copyXmlToBinary (*tree.createXml(), blob);
+
+    const auto* before = &processor.getContentProvider();
+    processor.setStateInformation (blob.getData(), (int) blob.getSize());
+    EXPECT_NEAR (volume(), 0.3f, 1e-6);
+    EXPECT_EQ (&processor.getContentProvider(), before);
+}
+
+TEST_F (ProcessorTest, UnreadableStateChangesNothing)
+{
+    processor.getParameters().getParameter ("volume")->setValueNotifyingHost (0.5f);
+    const auto* before = &processor.getContentProvider();
+
+    const char garbage[] = "not a state blob at all";
+    processor.setStateInformation (garbage, (int) sizeof (garbage));
+    processor.setStateInformation (garbage, 3);
+
+    EXPECT_NEAR (volume(), 0.5f, 1e-6);
+    EXPECT_EQ (&processor.getContentProvider(), before);
+}
+
+TEST_F (ProcessorTest, SystemInformationKeysInOrder)
+{
+    const auto info = processor.getSystemInfo();
+    auto* object = info.getDynamicObject();
+    ASSERT_NE (object, nullptr);
+
+    const auto& properties = object->getProperties();
+    ASSERT_EQ (properties.size(), 6);
+    const char* expectedOrder[] = { "abletonVersion", "os", "cpu", "pluginVersion", "sessionId", "hostPid" };
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ (properties.getName (i).toString(), expectedOrder[i]);
+
+    EXPECT_EQ (info["abletonVersion"].toString(), "unknown");
+    EXPECT_EQ (info["os"].toString(), juce::SystemStats::getOperatingSystemName());
+    EXPECT_EQ (info["cpu"].toString(), "x86_64");
+    EXPECT_EQ (info["pluginVersion"].toString(), "0.3.31");
+    EXPECT_TRUE (info["hostPid"].isInt());
+    EXPECT_EQ ((int) info["hostPid"], (int) ::getpid());
+
+    const auto sessionId = info["sessionId"].toString();
+    EXPECT_EQ (sessionId.length(), 32);
+    EXPECT_TRUE (sessionId.containsOnly ("0123456789abcdef"));
+    EXPECT_EQ (processor.getSystemInfo()["sessionId"].toString(), sessionId);
+
+    LumbraProcessor other;
+    EXPECT_NE (other.getSystemInfo()["sessionId"].toString(), sessionId);
+}
