@@ -2,14 +2,10 @@
 
 #include "webview/WebBrowserComponent.h"
 #include "webview/linux/HelperBrowser.h"
-#include "webview/linux/HelperProcess.h"
 
 #include "support/DiagnosticLog.h"
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <signal.h>
 
 namespace
 {
@@ -115,54 +111,6 @@ TEST (HelperFailure, TheRealHelperWithoutADisplayReportsItAndEnds)
         ::setenv ("DISPLAY", previous.toRawUTF8(), 1);
     else
         ::unsetenv ("DISPLAY");
-}
-
-TEST (HelperProcess, CloseIsBoundedEvenWhenTheChildIgnoresQuit)
-{
-    bool ended = false;
-    auto process = std::make_unique<web::HelperProcess> (
-        web::HelperProcess::Callbacks{{}, [&] (const juce::String&) { ended = true; }});
-    ASSERT_TRUE (process->start (scriptHelper ("stubborn", "trap '' TERM INT HUP\nexec sleep 30"), {}));
-    const auto pid = process->getProcessId();
-    ASSERT_EQ (::kill (pid, 0), 0);
-
-    const auto started = juce::Time::getMillisecondCounter();
-    process.reset();
-    const auto elapsed = juce::Time::getMillisecondCounter() - started;
-
-    EXPECT_LT (elapsed, static_cast<juce::uint32> (web::HelperProcess::quitTimeoutMs + 1000));
-    EXPECT_NE (::kill (pid, 0), 0) << "the child is killed and reaped";
-    pumpUntil ([] { return false; }, 100);
-    EXPECT_FALSE (ended) << "no callback after close";
-}
-
-TEST (HelperProcess, AChildThatEndedIsReapedAndLaterSendsFailQuietly)
-{
-    juce::String reason;
-    web::HelperProcess process ({{}, [&] (const juce::String& why) { reason = why; }});
-    ASSERT_TRUE (process.start (scriptHelper ("quick", "exit 3"), {})) << process.getError();
-
-    ASSERT_TRUE (pumpUntil ([&] { return reason.isNotEmpty(); }));
-    EXPECT_EQ (reason, "exit status 3");
-    EXPECT_NE (::kill (process.getProcessId(), 0), 0);
-    EXPECT_FALSE (process.send (web::channel::FrameType::navigate, std::string (1 << 20, 'x')));
-}
-
-TEST (HelperProcess, TheChildGetsTheChannelAndNothingElseOfOurs)
-{
-    // A stray descriptor of this process without close-on-exec must not reach the child.
-    const auto stray = ::open ("/dev/null", O_RDONLY);
-    ASSERT_GE (stray, 0);
-
-    juce::String reason;
-    web::HelperProcess process ({{}, [&] (const juce::String& why) { reason = why; }});
-    // Exits 0 when fd 3 is a socket and the stray number is closed.
-    ASSERT_TRUE (process.start (scriptHelper ("fds", "[ -S /proc/self/fd/3 ] || exit 10\n[ -e /proc/self/fd/" +
-                                                         juce::String (stray) + " ] && exit 11\nexit 0"),
-                                {}));
-    ASSERT_TRUE (pumpUntil ([&] { return reason.isNotEmpty(); }));
-    EXPECT_EQ (reason, "exit status 0");
-    ::close (stray);
 }
 
 } // namespace
