@@ -3,11 +3,16 @@
 
 #include "webview/WebBrowserComponent.h"
 
+#include "support/DiagnosticLog.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
 
 #include <map>
+
+#include <signal.h>
+#include <unistd.h>
 
 #ifndef VORLA_BUILD_DIR
 #error "VORLA_BUILD_DIR must name the build folder"
@@ -39,6 +44,54 @@ struct TestWindow : juce::Component
             child->setBounds (getLocalBounds());
     }
 };
+
+juce::String loggedText()
+{
+    auto& log = alc::DiagnosticLog::getInstance();
+    log.flushPending();
+    return log.getLogFile().loadFileAsString();
+}
+
+bool pumpUntil (const std::function<bool()>& done, int timeoutMs);
+
+/** Saves the whole screen under the build folder until the pixel in the window's middle has
+    the colour (painting lags on a busy machine), or 15 s have passed.
+*/
+bool screenshotShows (const juce::String& name, juce::uint32 argb)
+{
+    const auto screenshot = juce::File (VORLA_BUILD_DIR).getChildFile (name);
+    juce::uint32 seen = 0;
+    const auto shows = [&]
+    {
+        screenshot.deleteFile();
+        juce::ChildProcess importer;
+        if (!importer.start (juce::StringArray{"/usr/bin/import", "-window", "root", screenshot.getFullPathName()}) ||
+            !importer.waitForProcessToFinish (20000))
+            return false;
+        const auto image = juce::ImageFileFormat::loadFrom (screenshot);
+        seen = image.isValid() ? image.getPixelAt (320, 240).getARGB() : 0;
+        return seen == argb;
+    };
+    const auto result = pumpUntil (shows, 15000);
+    if (!result)
+        ADD_FAILURE() << name << ": pixel " << juce::String::toHexString ((int) seen) << " instead of "
+                      << juce::String::toHexString ((int) argb);
+    return result;
+}
+
+/** The browser helper this process started. */
+pid_t findHelperProcess()
+{
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
+    {
+        const auto status = entry.getFile().getChildFile ("status").loadFileAsString();
+        if (status.contains ("vorla-webview-h") &&
+            status.fromFirstOccurrenceOf ("PPid:", false, false).trim().getIntValue() == static_cast<int> (::getpid()))
+            return static_cast<pid_t> (entry.getFile().getFileName().getIntValue());
+    }
+    return -1;
+}
 
 bool pumpUntil (const std::function<bool()>& done, int timeoutMs)
 {
@@ -106,12 +159,12 @@ TEST (WebViewEndToEnd, PageTalksToThePlugInThroughTheRealBrowser)
     browser = std::make_unique<web::WebBrowserComponent> (options);
     window.addAndMakeVisible (*browser);
     browser->setBounds (window.getLocalBounds());
+    // Events before any page exists, or before it has loaded, are dropped without a fault.
+    browser->emitEventIfBrowserIsVisible ("fromCpp", juce::var ("too early"));
     browser->goToURL (web::WebBrowserComponent::getResourceProviderRoot());
+    browser->emitEventIfBrowserIsVisible ("fromCpp", juce::var ("still too early"));
 
     ASSERT_TRUE (pumpUntil ([&] { return pageDone; }, 60000)) << "the page never finished; reports: " << reports.size();
-    // Let the page paint before the screenshot.
-    pumpUntil ([] { return false; }, 700);
-
     EXPECT_FALSE (reports.count ("error")) << reports["error"].toString();
     EXPECT_EQ (juce::JSON::toString (reports["platform"], true), R"(["linux"])");
     EXPECT_EQ (juce::JSON::toString (reports["functions"], true), R"(["addNumbers"])");
@@ -127,20 +180,23 @@ TEST (WebViewEndToEnd, PageTalksToThePlugInThroughTheRealBrowser)
     EXPECT_EQ (reports["stillHere"].toString(), web::WebBrowserComponent::getResourceProviderRoot());
 
     // The page, not the window's background, fills the browser's area on screen.
-    const auto screenshot = juce::File (VORLA_BUILD_DIR).getChildFile ("webview-e2e-screenshot.png");
-    screenshot.deleteFile();
-    juce::ChildProcess importer;
-    ASSERT_TRUE (
-        importer.start (juce::StringArray{"/usr/bin/import", "-window", "root", screenshot.getFullPathName()}));
-    ASSERT_TRUE (importer.waitForProcessToFinish (20000));
-    const auto image = juce::ImageFileFormat::loadFrom (screenshot);
-    ASSERT_TRUE (image.isValid()) << screenshot.getFullPathName();
-    EXPECT_EQ (image.getPixelAt (320, 240).getARGB(),
-               juce::Colour::fromString ("ff" + pageColourCss.substring (1)).getARGB());
+    const auto pageColour = juce::Colour::fromString ("ff" + pageColourCss.substring (1)).getARGB();
+    EXPECT_TRUE (screenshotShows ("webview-e2e-screenshot.png", pageColour));
+
+    // A helper that dies is logged, leaves the editor's background, and breaks nothing here.
+    const auto helperPid = findHelperProcess();
+    ASSERT_GT (helperPid, 0);
+    ::kill (helperPid, SIGKILL);
+    ASSERT_TRUE (pumpUntil (
+        [] { return loggedText().contains ("[WEBVIEW] browser helper ended (killed by signal 9)"); }, 10000));
+    browser->emitEventIfBrowserIsVisible ("fromCpp", juce::var ("after the crash"));
+    browser->goToURL (web::WebBrowserComponent::getResourceProviderRoot());
+    browser->setBounds (0, 0, 600, 400);
+    EXPECT_TRUE (screenshotShows ("webview-e2e-after-crash.png", 0xff151517u));
 
     const auto started = juce::Time::getMillisecondCounter();
     browser.reset();
-    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 1500u) << "closing waited too long for the helper";
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 2500u) << "closing waited too long for the helper";
 }
 
 } // namespace

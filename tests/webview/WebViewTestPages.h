@@ -28,6 +28,7 @@ inline juce::String bridgeTestPage()
 <script>
 const juce = window.__JUCE__;
 function report(key, value) { juce.backend.emitEvent("report", { key: key, value: value }); }
+window.addEventListener("error", (e) => report("error", String(e.message)));
 
 function callNative(name, params) {
   const resultId = Math.floor(Math.random() * 1e9);

@@ -1,6 +1,7 @@
 #include "webview/linux/HelperBrowser.h"
 
 #include "webview/linux/HelperProcess.h"
+#include "webview/linux/X11ErrorTrap.h"
 
 #include "support/DiagnosticLog.h"
 
@@ -52,9 +53,7 @@ namespace
         ~HelperBrowser() override
         {
             // The plug window goes away with the helper; let go of it before the helper quits.
-            if (embedded != nullptr)
-                embedded->removeClient();
-            embedded.reset();
+            releaseEmbedded();
         }
 
         void navigate (const juce::String& url) override
@@ -169,9 +168,27 @@ namespace
 
         void embed (unsigned long plugWindow)
         {
-            embedded = std::make_unique<juce::XEmbedComponent> (plugWindow, true, false);
-            view.addAndMakeVisible (*embedded);
-            embedded->setBounds (view.getLocalBounds());
+            // The helper may already be gone again, and its window with it.
+            withX11ErrorsIgnored (
+                [&]
+                {
+                    embedded = std::make_unique<juce::XEmbedComponent> (plugWindow, true, false);
+                    view.addAndMakeVisible (*embedded);
+                    embedded->setBounds (view.getLocalBounds());
+                });
+        }
+
+        void releaseEmbedded()
+        {
+            if (embedded == nullptr)
+                return;
+
+            withX11ErrorsIgnored (
+                [&]
+                {
+                    embedded->removeClient();
+                    embedded.reset();
+                });
         }
 
         void helperEnded (const juce::String& reason)
@@ -179,12 +196,8 @@ namespace
             running = false;
             logWebView ("browser helper ended (" + reason + ")");
 
-            if (embedded != nullptr)
-            {
-                embedded->removeClient();
-                embedded.reset();
-                view.repaint();
-            }
+            releaseEmbedded();
+            view.repaint();
         }
 
         juce::Component& view;
