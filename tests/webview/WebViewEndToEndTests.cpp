@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <map>
 
 #include <signal.h>
@@ -194,9 +195,46 @@ TEST (WebViewEndToEnd, PageTalksToThePlugInThroughTheRealBrowser)
     browser->setBounds (0, 0, 600, 400);
     EXPECT_TRUE (screenshotShows ("webview-e2e-after-crash.png", 0xff151517u));
 
+    browser.reset();
+}
+
+} // namespace
+
+namespace
+{
+
+TEST (WebViewEndToEnd, ClosingALiveBrowserIsQuickAndLeavesNoHelper)
+{
+    ASSERT_TRUE (x_test_host::prepare());
+
+    bool loaded = false;
+    TestWindow window;
+    auto browser = std::make_unique<web::WebBrowserComponent> (
+        web::WebBrowserComponent::Options()
+            .withNativeIntegrationEnabled()
+            .withEventListener ("loaded", [&] (const juce::var&) { loaded = true; })
+            .withResourceProvider (
+                [] (const juce::String& path) -> std::optional<web::Resource>
+                {
+                    if (path == "/")
+                        return textResource (benchmarkPage(), "text/html");
+                    return std::nullopt;
+                }));
+    window.addAndMakeVisible (*browser);
+    browser->setBounds (window.getLocalBounds());
+    browser->goToURL (web::WebBrowserComponent::getResourceProviderRoot());
+    ASSERT_TRUE (pumpUntil ([&] { return loaded; }, 60000));
+
+    const auto helperPid = findHelperProcess();
+    ASSERT_GT (helperPid, 0);
+
     const auto started = juce::Time::getMillisecondCounter();
     browser.reset();
-    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 2500u) << "closing waited too long for the helper";
+    const auto elapsed = juce::Time::getMillisecondCounter() - started;
+
+    std::cout << "closing took " << elapsed << " ms" << std::endl;
+    EXPECT_LT (elapsed, 2500u) << "closing waited too long for the helper";
+    EXPECT_NE (::kill (helperPid, 0), 0) << "the helper is gone and reaped";
 }
 
 } // namespace
