@@ -191,7 +191,9 @@ void HelperProcess::readUntilEnd()
     {
         {
             const std::lock_guard<std::mutex> lock (state->reapLock);
-            if (::waitpid (processId, &status, WNOHANG) == processId)
+            const auto result = ::waitpid (processId, &status, WNOHANG);
+            // ECHILD: a host that reaps every child has taken it already; never signal that pid.
+            if (result == processId || (result < 0 && errno == ECHILD))
             {
                 state->reaped = reapedNow = true;
                 state->exitStatus = status;
