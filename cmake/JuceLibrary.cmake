@@ -2,9 +2,12 @@
 # libraries whose sources compile into every target that links them; linking them privately
 # here and re-exporting only their headers and definitions keeps that to a single copy.
 
-set(VORLA_JUCE_MODULES
-  juce_core juce_events juce_data_structures juce_graphics juce_gui_basics juce_gui_extra
-  juce_audio_basics juce_audio_formats juce_audio_processors juce_audio_devices juce_audio_utils)
+# A smaller build (the fuzz targets) may choose its modules before including this file.
+if(NOT DEFINED VORLA_JUCE_MODULES)
+  set(VORLA_JUCE_MODULES
+    juce_core juce_events juce_data_structures juce_graphics juce_gui_basics juce_gui_extra
+    juce_audio_basics juce_audio_formats juce_audio_processors juce_audio_devices juce_audio_utils)
+endif()
 
 add_library(vorla_juce STATIC)
 

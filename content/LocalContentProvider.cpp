@@ -1,6 +1,7 @@
 #include "content/LocalContentProvider.h"
 
 #include "content/MimeTypes.h"
+#include "content/PathContainment.h"
 #include "library/LibraryJson.h"
 #include "library/LibraryScanner.h"
 
@@ -51,21 +52,22 @@ std::optional<web::Resource> LocalContentProvider::getAudio (const std::string& 
     return loadFileResource (absolutePath);
 }
 
-std::string LocalContentProvider::getLibraryPath() const
-{
-    return libraryRoot;
-}
+std::string LocalContentProvider::getLibraryPath() const { return libraryRoot; }
 
 std::optional<web::Resource> LocalContentProvider::loadFileResource (const std::string& absolutePath) const
 {
-    const juce::File file (juce::String::fromUTF8 (absolutePath.c_str()));
-    if (! file.existsAsFile())
+    // The page only ever asks for paths it read from the library index; anything that
+    // resolves outside the library folder is treated as missing, so a page (or anything
+    // that can make the browser request a path) cannot read the user's other files.
+    const auto realPath = realFileInside (libraryRoot, absolutePath);
+    if (!realPath.has_value())
         return std::nullopt;
 
     juce::MemoryBlock bytes;
-    file.loadFileAsData (bytes);
+    juce::File (juce::String::fromUTF8 (realPath->data(), static_cast<int> (realPath->size()))).loadFileAsData (bytes);
     const auto* begin = static_cast<const std::byte*> (bytes.getData());
-    return web::Resource { { begin, begin + bytes.getSize() }, mimeTypeForFile (file) };
+    const juce::File requested (juce::String::fromUTF8 (absolutePath.data(), static_cast<int> (absolutePath.size())));
+    return web::Resource{{begin, begin + bytes.getSize()}, mimeTypeForFile (requested)};
 }
 
 } // namespace alc

@@ -7,3 +7,8 @@
     process exit code.
 */
 int runLibraryFolderCommand (const std::vector<std::string>& args);
+
+/** "serve ROOT PATH": prints what the page would receive for PATH with a library at ROOT.
+    Body on stdout, MIME type on stderr; exit 1 when there is no resource.
+*/
+int runServeCommand (const std::vector<std::string>& args);

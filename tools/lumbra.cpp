@@ -16,6 +16,7 @@ struct Command
 
 const Command commands[] = {
     { "library-folder", "library-folder            print the plug-in's default library folder", runLibraryFolderCommand },
+    { "serve", "serve ROOT PATH           print what the page receives for PATH (body on stdout, MIME type on stderr)", runServeCommand },
 };
 
 int printUsage (std::ostream& out, int exitCode)

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "content/ContentProvider.h"
+#include "content/UiFolder.h"
+#include "webview/Resource.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+/** Answers every request of the embedded page: the JSON API from callbacks into the plug-in,
+    covers and audio through the current content provider, and otherwise the page's own files
+    from the UI folder (or the built-in fallback page). It keeps no state between requests.
+*/
+class ResourceRouter
+{
+public:
+    using LibraryJsonCallback = std::function<std::string()>;
+    using WaveformPeaksCallback = std::function<std::vector<float>()>;
+    using VarCallback = std::function<juce::var()>;
+    using HostBpmCallback = std::function<int()>;
+    using ContentProviderCallback = std::function<alc::ContentProvider&()>;
+    using UiFolderLocator = std::function<juce::File()>;
+
+    /** The callbacks are asked afresh on every request; none may be empty. The UI folder is
+        searched for every request too, so a page installed while the editor is open shows up
+        on the next load; tools and tests can point the router at a folder of their own.
+    */
+    ResourceRouter (
+        LibraryJsonCallback libraryJson, WaveformPeaksCallback waveformPeaks, VarCallback userSettings,
+        HostBpmCallback hostBpm, VarCallback systemInfo, ContentProviderCallback contentProvider,
+        UiFolderLocator uiFolder = [] { return findUiFolder(); });
+
+    /** The answer for a request path as the web view delivers it ("/" plus the path below
+        the resource-provider root); nothing when the page should get the framework's own
+        not-found answer.
+    */
+    std::optional<web::Resource> handleRequest (const juce::String& path) const;
+
+    /** A file of the UI folder by relative path ("/" separators). Paths that would leave the
+        folder (absolute, climbing, or through a link pointing out) name no file. A missing
+        "index.html" is answered with the fallback page.
+    */
+    std::optional<web::Resource> serveUiFile (const juce::String& relativePath) const;
+
+    /** The peaks as the JSON array "api/waveform-peaks" serves: six decimals, 0 for values
+        that are not finite.
+    */
+    static std::string peaksToJson (const std::vector<float>& peaks);
+
+private:
+    LibraryJsonCallback libraryJson;
+    WaveformPeaksCallback waveformPeaks;
+    VarCallback userSettings;
+    HostBpmCallback hostBpm;
+    VarCallback systemInfo;
+    ContentProviderCallback contentProvider;
+    UiFolderLocator uiFolder;
+};

@@ -1,0 +1,155 @@
+#include "content/LocalContentProvider.h"
+#include "library/LibraryJson.h"
+#include "library/LibraryScanner.h"
+#include "tests/TestUtilities.h"
+#include "tests/content/ContentFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+std::string utf8 (const juce::File& file) { return file.getFullPathName().toStdString(); }
+
+std::string bodyOf (const web::Resource& resource)
+{
+    return {reinterpret_cast<const char*> (resource.data.data()), resource.data.size()};
+}
+
+struct LocalContentProviderTest : ::testing::Test
+{
+    content_fixture::Tree tree = content_fixture::createTree (testing_utilities::freshFolder ("provider"));
+    alc::LocalContentProvider provider{utf8 (tree.library)};
+};
+} // namespace
+
+TEST_F (LocalContentProviderTest, ServesFilesInsideTheLibraryWholeWithTheirMimeType)
+{
+    struct Case
+    {
+        juce::File file;
+        const char* mimeType;
+    };
+    const Case cases[] = {
+        {tree.cover, "image/png"},
+        {tree.plusNamedAudio, "audio/ogg"},
+        {tree.wavAudio, "application/octet-stream"},
+        {tree.pack.getChildFile ("clip.mp3"), "audio/mpeg"},
+        // A link that stays inside the library is fine; the type follows the requested name.
+        {tree.library.getChildFile ("inner-link.png"), "image/png"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file.getFullPathName());
+        for (const auto& resource : {provider.getCover (utf8 (c.file)), provider.getAudio (utf8 (c.file))})
+        {
+            ASSERT_TRUE (resource.has_value());
+            EXPECT_EQ (bodyOf (*resource),
+                       testing_utilities::readBytes (c.file.isSymbolicLink() ? c.file.getLinkedTarget() : c.file));
+            EXPECT_EQ (resource->mimeType, c.mimeType);
+        }
+    }
+}
+
+TEST_F (LocalContentProviderTest, AnswersNothingForMissingFilesFoldersAndAnythingOutsideTheLibrary)
+{
+    const std::string paths[] = {
+        utf8 (tree.pack.getChildFile ("missing.png")),
+        utf8 (tree.pack),
+        "",
+        "cover.png",
+        "Midnight Drive_Am_120_1_0/cover.png",
+        "~/cover.png",
+        utf8 (tree.library) + "/../Outside/secret.png",
+        utf8 (tree.pack) + "/../../Outside/secret.png",
+        utf8 (tree.outside.getChildFile ("secret.png")),
+        utf8 (tree.libraryLookalike.getChildFile ("secret.png")),
+        utf8 (tree.pack.getChildFile ("escape.png")),
+        utf8 (tree.library.getChildFile ("Linked Outside/secret.ogg")),
+        "/etc/passwd",
+    };
+
+    for (const auto& path : paths)
+    {
+        SCOPED_TRACE (path);
+        EXPECT_FALSE (provider.getCover (path).has_value());
+        EXPECT_FALSE (provider.getAudio (path).has_value());
+    }
+}
+
+TEST_F (LocalContentProviderTest, ALibraryFolderReachedThroughALinkServesItsFilesByEitherPath)
+{
+    const auto linkedRoot = tree.base.getChildFile ("Library Link");
+    ASSERT_TRUE (tree.library.createSymbolicLink (linkedRoot, true));
+
+    alc::LocalContentProvider linked (utf8 (linkedRoot) + "/");
+    EXPECT_TRUE (linked.getCover (utf8 (tree.cover)).has_value());
+    EXPECT_TRUE (linked.getCover (utf8 (linkedRoot.getChildFile ("Midnight Drive_Am_120_1_0/cover.png"))).has_value());
+    EXPECT_FALSE (linked.getCover (utf8 (linkedRoot.getChildFile ("../Outside/secret.png"))).has_value());
+    EXPECT_EQ (linked.getLibraryPath(), utf8 (linkedRoot) + "/");
+}
+
+TEST_F (LocalContentProviderTest, ScansOnceOnFirstUseAndKeepsThatView)
+{
+    // Another pack created after the first request must not appear: the provider keeps the
+    // view it took, and only a new provider sees the change.
+    const auto before = provider.getLibraryJson();
+    EXPECT_EQ (before, provider.getLibraryJson());
+    const auto packsBefore = provider.getLibrary().packs.size();
+
+    const auto secondPack = tree.library.getChildFile ("Neon Rain_Cm_133_1_0");
+    secondPack.getChildFile ("Neon Rain_Cm_133_1_0_alc").createDirectory();
+    secondPack.getChildFile ("Neon Rain_Cm_133_1_0_alc/Lead_Saw_Cm_133_Serum.alc").replaceWithText ("alc clip");
+
+    EXPECT_EQ (provider.getLibraryJson(), before);
+    EXPECT_EQ (provider.getLibrary().packs.size(), packsBefore);
+    EXPECT_EQ (alc::LocalContentProvider (utf8 (tree.library)).getLibraryJson(),
+               alc::libraryToJson (alc::scanLibrary (utf8 (tree.library))));
+}
+
+// Depends on the library scanner's naming rules: the pack and clip names follow them plainly,
+// so any correct scanner reads one pack with one element per pack here.
+TEST_F (LocalContentProviderTest, ScannerDependent_ScansAtFirstUseNotAtConstructionAndOnlyOnce)
+{
+    const auto addPack = [] (const juce::File& library, const juce::String& packName, const juce::String& clipName)
+    {
+        const auto clips = library.getChildFile (packName).getChildFile (packName + "_alc");
+        clips.createDirectory();
+        clips.getChildFile (clipName).replaceWithText ("alc clip");
+    };
+
+    if (alc::scanLibrary (utf8 (tree.library)).packs.empty())
+        GTEST_SKIP() << "the library scanner reads no pack from the fixture yet (placeholder scanner)";
+
+    const auto late = tree.base.getChildFile ("Late Library");
+    alc::LocalContentProvider lateProvider (utf8 (late));
+
+    addPack (late, "Midnight Drive_Am_120_1_0", "Bass_Wobble_Fm_140_Wavetable.alc");
+    EXPECT_EQ (lateProvider.getLibrary().packs.size(), 1u);
+
+    addPack (late, "Neon Rain_Cm_133_1_0", "Lead_Saw_Cm_133_Serum.alc");
+    EXPECT_EQ (lateProvider.getLibrary().packs.size(), 1u);
+    EXPECT_EQ (alc::LocalContentProvider (utf8 (late)).getLibrary().packs.size(), 2u);
+}
+
+TEST_F (LocalContentProviderTest, ReadsAudioWithItsOwnFormats)
+{
+    const auto wav = tree.pack.getChildFile ("tone.wav");
+    {
+        juce::AudioBuffer<float> buffer (2, 480);
+        buffer.clear();
+        juce::WavAudioFormat format;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            format.createWriterFor (wav.createOutputStream().release(), 48000.0, 2, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+    }
+
+    const auto reader = provider.createReaderFor (utf8 (wav));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->sampleRate, 48000.0);
+    EXPECT_EQ (reader->lengthInSamples, 480);
+
+    EXPECT_EQ (provider.createReaderFor (utf8 (tree.cover)), nullptr);
+    EXPECT_EQ (provider.createReaderFor (utf8 (tree.pack.getChildFile ("missing.wav"))), nullptr);
+}

@@ -1,0 +1,288 @@
+#include "content/FallbackPage.h"
+#include "content/LocalContentProvider.h"
+#include "content/ResourceRouter.h"
+#include "support/UserSettings.h"
+#include "tests/TestUtilities.h"
+#include "tests/content/ContentFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+std::string bodyOf (const web::Resource& resource)
+{
+    return {reinterpret_cast<const char*> (resource.data.data()), resource.data.size()};
+}
+
+/** Percent-encodes every byte but the unreserved ones and "/", as the page encodes paths. */
+juce::String encodePath (const juce::String& path)
+{
+    juce::String encoded;
+    for (const auto* p = path.toRawUTF8(); *p != 0; ++p)
+    {
+        const auto c = static_cast<unsigned char> (*p);
+        if (juce::CharacterFunctions::isLetterOrDigit (static_cast<char> (c)) ||
+            juce::String ("-_.~/").containsChar (c))
+            encoded += static_cast<char> (c);
+        else
+            encoded += "%" + juce::String::toHexString (static_cast<int> (c)).paddedLeft ('0', 2).toUpperCase();
+    }
+    return encoded;
+}
+
+struct RouterTest : ::testing::Test
+{
+    ResourceRouter makeRouter (juce::File uiFolder)
+    {
+        return ResourceRouter ([this] { return libraryJson; }, [this] { return peaks; }, [this] { return settings; },
+                               [this] { return hostBpm; }, [this] { return systemInfo; },
+                               [this]() -> alc::ContentProvider& { return provider; }, [uiFolder] { return uiFolder; });
+    }
+
+    std::optional<web::Resource> request (const juce::String& path) { return router.handleRequest (path); }
+
+    std::string bodyFor (const juce::String& path)
+    {
+        const auto resource = request (path);
+        return resource.has_value() ? bodyOf (*resource) : "<no resource>";
+    }
+
+    content_fixture::Tree tree = content_fixture::createTree (testing_utilities::freshFolder ("router"));
+    alc::LocalContentProvider provider{tree.library.getFullPathName().toStdString()};
+    std::string libraryJson = "{\"packs\": []}";
+    std::vector<float> peaks;
+    juce::var settings = UserSettings (tree.base.getChildFile ("settings.json")).toVar();
+    int hostBpm = 133;
+    juce::var systemInfo = juce::JSON::parse (R"({"os": "Linux", "hostPid": 42})");
+    ResourceRouter router = makeRouter (tree.ui);
+};
+} // namespace
+
+TEST_F (RouterTest, ApiRoutesMatchWholeAndCaseSensitiveWithOrWithoutTheLeadingSlash)
+{
+    libraryJson = "{\"packs\": [1, 2]}\n\xe2\x80\x94";
+    for (const auto* path : {"/api/library.json", "api/library.json"})
+    {
+        const auto resource = request (path);
+        ASSERT_TRUE (resource.has_value()) << path;
+        EXPECT_EQ (bodyOf (*resource), libraryJson);
+        EXPECT_EQ (resource->mimeType, "application/json");
+    }
+
+    // Not an API route, has a dot, and the UI folder has no such file.
+    for (const auto* path : {"/API/library.json", "/api/Library.json", "/api/library.json/", "//api/library.json",
+                             "/api/library.json?x=1"})
+        EXPECT_FALSE (request (path).has_value()) << path;
+
+    // Without a dot a near miss is one of the page's own views.
+    EXPECT_EQ (bodyFor ("/api/waveform-peaks/"), "<html>the real page</html>");
+}
+
+TEST_F (RouterTest, GlobalSettingsCarryTheHostTempoAfterTheFourKeysAndNeverChangeTheSource)
+{
+    const auto resource = request ("/api/global-settings.json");
+    ASSERT_TRUE (resource.has_value());
+    EXPECT_EQ (resource->mimeType, "application/json");
+
+    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (resource->data.data()),
+                                              static_cast<int> (resource->data.size()));
+    EXPECT_EQ (text, juce::JSON::toString (juce::JSON::parse (text)));
+
+    const auto parsed = juce::JSON::parse (text);
+    auto* object = parsed.getDynamicObject();
+    ASSERT_NE (object, nullptr);
+    const auto& properties = object->getProperties();
+    ASSERT_EQ (properties.size(), 5);
+    const char* expectedOrder[] = {"onboardingCompleted", "sidebarSide", "theme", "language", "currentHostBpm"};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ (properties.getName (i).toString(), expectedOrder[i]);
+    EXPECT_TRUE (text.contains ("\"currentHostBpm\": 133"));
+
+    EXPECT_FALSE (settings.getDynamicObject()->hasProperty ("currentHostBpm"));
+
+    settings = "not an object";
+    EXPECT_EQ (bodyFor ("api/global-settings.json"), "\"not an object\"");
+}
+
+TEST_F (RouterTest, SystemInfoIsTheCallbacksObjectAsJson)
+{
+    EXPECT_EQ (bodyFor ("/api/system-info.json"), juce::JSON::toString (systemInfo).toStdString());
+}
+
+TEST_F (RouterTest, PeaksAreWrittenWithSixDecimalsAndZeroForValuesThatAreNotFinite)
+{
+    struct Case
+    {
+        std::vector<float> peaks;
+        const char* json;
+    };
+    const auto inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        {{}, "[]"},
+        {{0.5f}, "[0.500000]"},
+        {{std::nanf (""), inf, -inf, -0.25f, 1.0f, 0.0f}, "[0,0,0,-0.250000,1.000000,0.000000]"},
+        {{0.1f}, "[0.100000]"},
+        {{1234567.0f}, "[1234567.000000]"},
+    };
+
+    for (const auto& c : cases)
+    {
+        peaks = c.peaks;
+        const auto resource = request ("/api/waveform-peaks");
+        ASSERT_TRUE (resource.has_value());
+        EXPECT_EQ (bodyOf (*resource), c.json);
+        EXPECT_EQ (resource->mimeType, "application/json");
+    }
+}
+
+TEST_F (RouterTest, CoversAndAudioAreServedByDecodedAbsolutePath)
+{
+    const auto cover = request ("/api/covers/" + encodePath (tree.cover.getFullPathName()));
+    ASSERT_TRUE (cover.has_value());
+    EXPECT_EQ (bodyOf (*cover), testing_utilities::readBytes (tree.cover));
+    EXPECT_EQ (cover->mimeType, "image/png");
+
+    const auto wav = request ("/api/audio/" + encodePath (tree.wavAudio.getFullPathName()));
+    ASSERT_TRUE (wav.has_value());
+    EXPECT_EQ (wav->mimeType, "application/octet-stream");
+
+    // A "+" in a file name must travel as "%2B": a plain "+" decodes to a space.
+    const auto plusPath = tree.plusNamedAudio.getFullPathName();
+    ASSERT_TRUE (encodePath (plusPath).contains ("%2B"));
+    const auto ogg = request ("/api/audio/" + encodePath (plusPath));
+    ASSERT_TRUE (ogg.has_value());
+    EXPECT_EQ (ogg->mimeType, "audio/ogg");
+    EXPECT_FALSE (request ("/api/audio/" + plusPath).has_value());
+
+    // Unencoded paths (spaces included) work too, and a "%" without two hex digits stays.
+    EXPECT_TRUE (request ("api/covers/" + tree.cover.getFullPathName()).has_value());
+    const auto percentFile = tree.pack.getChildFile ("100%zz.png");
+    percentFile.replaceWithText ("percent");
+    EXPECT_EQ (bodyFor ("api/covers/" + percentFile.getFullPathName()), "percent");
+}
+
+TEST_F (RouterTest, AMissingCoverFallsThroughToTheUiFiles)
+{
+    // No dot: a view of the page. With a dot: nothing.
+    EXPECT_EQ (bodyFor ("/api/covers/" + encodePath (tree.pack.getChildFile ("no-such-cover").getFullPathName())),
+               "<html>the real page</html>");
+    EXPECT_FALSE (
+        request ("/api/covers/" + encodePath (tree.pack.getChildFile ("missing.png").getFullPathName())).has_value());
+
+    // A UI file that happens to have the same relative name answers instead.
+    tree.ui.getChildFile ("api/audio/x.mp3").create();
+    EXPECT_EQ (request ("/api/audio/x.mp3")->mimeType, "audio/mpeg");
+}
+
+TEST_F (RouterTest, CoversAndAudioNeverLeaveTheLibrary)
+{
+    const auto library = tree.library.getFullPathName();
+    const juce::String escapes[] = {
+        encodePath (library + "/../Outside/secret.png"),
+        encodePath (library) + "/%2e%2e/Outside/secret.png",
+        encodePath (library) + "%2F%2E%2E%2FOutside%2Fsecret.png",
+        encodePath (tree.outside.getChildFile ("secret.ogg").getFullPathName()),
+        encodePath (tree.libraryLookalike.getChildFile ("secret.png").getFullPathName()),
+        encodePath (tree.pack.getChildFile ("escape.png").getFullPathName()),
+        encodePath (library + "/Linked Outside/secret.wav"),
+        encodePath (tree.outside.getChildFile ("secret").getFullPathName()),
+        "%2Fetc%2Fpasswd",
+        "..%2F..%2F..%2F..%2Fetc%2Fpasswd",
+    };
+
+    for (const auto& escape : escapes)
+        for (const auto* route : {"/api/covers/", "/api/audio/"})
+        {
+            SCOPED_TRACE (route + escape);
+            const auto body = bodyFor (route + escape);
+            EXPECT_FALSE (juce::String (body).contains (content_fixture::secretMarker));
+            EXPECT_TRUE (body == "<no resource>" || body == "<html>the real page</html>") << body;
+        }
+}
+
+TEST_F (RouterTest, TheRootAndDotlessPathsGiveTheIndexPage)
+{
+    for (const auto* path :
+         {"/", "", "/index.html", "index.html", "/library", "/pack/Midnight Drive", "settings/theme"})
+    {
+        const auto resource = request (path);
+        ASSERT_TRUE (resource.has_value()) << path;
+        EXPECT_EQ (bodyOf (*resource), "<html>the real page</html>") << path;
+        EXPECT_EQ (resource->mimeType, "text/html");
+    }
+    EXPECT_FALSE (request ("/main.js").has_value());
+    EXPECT_FALSE (request ("/v1.2/view").has_value());
+}
+
+TEST_F (RouterTest, UiFilesAreServedFromTheUiFolderWithTheirMimeType)
+{
+    struct Case
+    {
+        const char* path;
+        const char* mimeType;
+        const char* body;
+    };
+    const Case cases[] = {
+        {"/app.JS", "application/javascript", "console.log('app');"},
+        {"/font.woff2", "font/woff2", "font bytes"},
+        {"/clip.wav", "application/octet-stream", "ui wav bytes"},
+        {"/assets/logo.svg", "image/svg+xml", "<svg/>"},
+        {"assets/./logo.svg", "image/svg+xml", "<svg/>"},
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto resource = request (c.path);
+        ASSERT_TRUE (resource.has_value()) << c.path;
+        EXPECT_EQ (resource->mimeType, c.mimeType) << c.path;
+        EXPECT_EQ (bodyOf (*resource), c.body) << c.path;
+    }
+}
+
+TEST_F (RouterTest, UiFilesNeverResolveOutsideTheUiFolder)
+{
+    const juce::String escapes[] = {
+        "../../secret.html",
+        "../../../../Outside/secret.html",
+        "assets/../../../secret.html",
+        "escape.html",
+        "linked/secret.html",
+        "/" + tree.outside.getChildFile ("secret.html").getFullPathName(),
+        tree.outside.getChildFile ("secret.html").getFullPathName(),
+        "~/../" + tree.outside.getChildFile ("secret.html").getFullPathName(),
+    };
+
+    for (const auto& escape : escapes)
+    {
+        SCOPED_TRACE (escape);
+        EXPECT_FALSE (request (escape).has_value());
+        EXPECT_FALSE (router.serveUiFile (escape).has_value());
+    }
+
+    // "index.html" through a link out of the folder is not the page; the fallback stands in.
+    tree.ui.getChildFile ("index.html").deleteFile();
+    tree.outside.getChildFile ("index.html").createSymbolicLink (tree.ui.getChildFile ("index.html"), true);
+    EXPECT_EQ (bodyFor ("/"), std::string (fallbackPageHtml));
+}
+
+TEST_F (RouterTest, WithoutAUiFolderTheIndexIsTheFallbackPageAndOtherFilesAreMissing)
+{
+    const auto noUi = makeRouter (tree.base.getChildFile ("No UI"));
+    for (const auto* path : {"/", "/index.html", "/library"})
+    {
+        const auto resource = noUi.handleRequest (path);
+        ASSERT_TRUE (resource.has_value()) << path;
+        EXPECT_EQ (bodyOf (*resource), std::string (fallbackPageHtml));
+        EXPECT_EQ (resource->mimeType, "text/html");
+    }
+    EXPECT_FALSE (noUi.handleRequest ("/main.js").has_value());
+
+    // The folder is searched on every request: a page installed later shows at once.
+    const auto lateUi = tree.base.getChildFile ("No UI");
+    lateUi.createDirectory();
+    lateUi.getChildFile ("index.html").replaceWithText ("late page");
+    EXPECT_EQ (bodyOf (*noUi.handleRequest ("/")), "late page");
+}

@@ -1,0 +1,80 @@
+#include "tools/Commands.h"
+
+#include "content/LocalContentProvider.h"
+#include "content/ResourceRouter.h"
+#include "plugin/LumbraProcessor.h"
+#include "plugin/PluginIdentity.h"
+
+#include <cstdio>
+#include <iostream>
+
+namespace
+{
+/** The installed bundle whose page the tool serves: the one built next to the tool (the
+    build's bin folder links it there), else the first in the user's and the system's VST3
+    folders.
+*/
+juce::File findPluginBundle()
+{
+    const auto bundleName = juce::String (alc::identity::pluginName) + ".vst3";
+    const auto besideTool = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                                .getParentDirectory()
+                                .getChildFile (bundleName);
+
+    const juce::File candidates[] = {
+        besideTool,
+        juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3").getChildFile (bundleName),
+        juce::File ("/usr/local/lib/vst3").getChildFile (bundleName),
+        juce::File ("/usr/lib/vst3").getChildFile (bundleName),
+    };
+
+    for (const auto& bundle : candidates)
+        if (bundle.isDirectory())
+            return bundle;
+
+    return besideTool;
+}
+
+juce::File uiFolderOfInstalledBundle()
+{
+    // Searched as the plug-in searches from its own module inside the bundle.
+    const auto module = findPluginBundle()
+                            .getChildFile ("Contents/x86_64-linux")
+                            .getChildFile (juce::String (alc::identity::pluginName) + ".so");
+    return findUiFolder (module);
+}
+} // namespace
+
+int runServeCommand (const std::vector<std::string>& args)
+{
+    if (args.size() != 2)
+    {
+        std::cerr << "usage: lumbra serve ROOT PATH\n";
+        return 2;
+    }
+
+    const juce::ScopedJuceInitialiser_GUI juce;
+    LumbraProcessor processor;
+    alc::LocalContentProvider provider (juce::File::getCurrentWorkingDirectory()
+                                            .getChildFile (juce::String::fromUTF8 (args[0].c_str()))
+                                            .getFullPathName()
+                                            .toStdString());
+
+    const ResourceRouter router (
+        [&provider] { return provider.getLibraryJson(); }, [] { return std::vector<float>(); },
+        [&processor] { return processor.getUserSettings().toVar(); },
+        [&processor] { return processor.getCurrentHostBpm(); }, [&processor] { return processor.getSystemInfo(); },
+        [&provider]() -> alc::ContentProvider& { return provider; }, [] { return uiFolderOfInstalledBundle(); });
+
+    const auto resource = router.handleRequest (juce::String::fromUTF8 (args[1].c_str()));
+    if (!resource.has_value())
+    {
+        std::cerr << "no resource\n";
+        return 1;
+    }
+
+    std::fwrite (resource->data.data(), 1, resource->data.size(), stdout);
+    std::fflush (stdout);
+    std::cerr << resource->mimeType << "\n";
+    return 0;
+}
