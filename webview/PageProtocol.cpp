@@ -102,6 +102,11 @@ juce::var makeInitialisationData (const juce::StringArray& nativeFunctionNames)
         functions.add (name);
     data->setProperty ("__juce__functions", functions);
 
+    // Pages written for JUCE 8 may look up parameter relays by name; there are none here, but
+    // the lists exist so those look-ups find nothing instead of throwing.
+    for (const auto* relayKind : {"__juce__sliders", "__juce__toggles", "__juce__comboBoxes"})
+        data->setProperty (relayKind, juce::Array<juce::var>());
+
     return juce::var (data);
 }
 

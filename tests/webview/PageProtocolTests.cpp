@@ -180,8 +180,9 @@ TEST (PageProtocol, PageStartScriptInstallsTheBridgeWithItsInitialisationData)
         EXPECT_TRUE (script.contains (part)) << part;
 
     const auto data = protocol::makeInitialisationData ({"getWaveformPeaks", "other"});
-    EXPECT_EQ (juce::JSON::toString (data, true),
-               R"({"__juce__platform": ["linux"], "__juce__functions": ["getWaveformPeaks", "other"]})");
+    EXPECT_EQ (
+        juce::JSON::toString (data, true),
+        R"({"__juce__platform": ["linux"], "__juce__functions": ["getWaveformPeaks", "other"], "__juce__sliders": [], "__juce__toggles": [], "__juce__comboBoxes": []})");
     EXPECT_TRUE (script.contains (juce::JSON::toString (data, true)));
 }
 
