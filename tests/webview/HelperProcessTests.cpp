@@ -77,4 +77,22 @@ TEST (HelperProcess, TheChildGetsTheChannelAndNothingElseOfOurs)
     ::close (stray);
 }
 
+TEST (HelperProcess, AChildThatStopsReadingIsKilledInsteadOfBlockingTheSender)
+{
+    juce::String reason;
+    web::HelperProcess process ({{}, [&] (const juce::String& why) { reason = why; }});
+    ASSERT_TRUE (process.start (scriptHelper ("deaf", "exec sleep 30"), {}));
+
+    // Far more than the socket buffers hold, so the write has to wait for a reader that never comes.
+    const std::string body (32 * 1024 * 1024, 'x');
+    const auto started = juce::Time::getMillisecondCounter();
+    EXPECT_FALSE (process.send (web::channel::FrameType::resourceResponse, {}, body));
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started,
+               static_cast<juce::uint32> (web::HelperProcess::sendTimeoutMs + 1500));
+
+    ASSERT_TRUE (pumpUntil ([&] { return reason.isNotEmpty(); }));
+    EXPECT_EQ (reason, "killed by signal 9");
+    EXPECT_FALSE (process.send (web::channel::FrameType::quit));
+}
+
 } // namespace

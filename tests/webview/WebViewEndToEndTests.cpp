@@ -184,6 +184,13 @@ TEST (WebViewEndToEnd, PageTalksToThePlugInThroughTheRealBrowser)
     const auto pageColour = juce::Colour::fromString ("ff" + pageColourCss.substring (1)).getARGB();
     EXPECT_TRUE (screenshotShows ("webview-e2e-screenshot.png", pageColour));
 
+    // Clicks and typing reach the page through the embedding.
+    juce::ChildProcess xdotool;
+    ASSERT_TRUE (xdotool.start (juce::StringArray{"xdotool", "mousemove", "60", "115", "click", "1", "sleep", "0.3",
+                                                  "type", "--delay", "20", "abc"}));
+    EXPECT_TRUE (pumpUntil ([&] { return reports["typed"].toString() == "abc"; }, 15000))
+        << reports["typed"].toString();
+
     // A helper that dies is logged, leaves the editor's background, and breaks nothing here.
     const auto helperPid = findHelperProcess();
     ASSERT_GT (helperPid, 0);

@@ -25,10 +25,12 @@ inline juce::String bridgeTestPage()
 <style>html,body{margin:0;height:100%;background:)HTML" +
            pageColourCss + R"HTML(;color:white;font:20px sans-serif}</style></head>
 <body><p id="status">loading</p>
+<input id="field" style="position:absolute;left:20px;top:100px;width:200px;height:30px">
 <script>
 const juce = window.__JUCE__;
 function report(key, value) { juce.backend.emitEvent("report", { key: key, value: value }); }
 window.addEventListener("error", (e) => report("error", String(e.message)));
+document.addEventListener("input", (e) => report("typed", e.target.value));
 
 function callNative(name, params) {
   const resultId = Math.floor(Math.random() * 1e9);

@@ -226,10 +226,12 @@ private:
     bool broken = false;
 };
 
-/** Writes a whole frame to a blocking socket. MSG_NOSIGNAL: a peer that is gone gives EPIPE
-    here instead of killing the whole (host) process with SIGPIPE.
+/** Writes a whole frame. MSG_NOSIGNAL: a peer that is gone gives EPIPE here instead of killing
+    the whole (host) process with SIGPIPE. With a timeout, a peer that stops reading fails the
+    write after that many milliseconds without progress (the frame is then cut short, so the
+    channel is of no further use); without one (-1) the write blocks until done.
 */
-inline bool sendFrame (int fd, FrameType type, std::string_view head, std::string_view tail = {})
+inline bool sendFrame (int fd, FrameType type, std::string_view head, std::string_view tail = {}, int timeoutMs = -1)
 {
     const auto header = encodeHeader (type, head.size() + tail.size());
     std::string_view parts[] = {header, head, tail};
@@ -255,12 +257,21 @@ inline bool sendFrame (int fd, FrameType type, std::string_view head, std::strin
         msghdr message{};
         message.msg_iov = vectors;
         message.msg_iovlen = static_cast<size_t> (count);
-        const auto sent = ::sendmsg (fd, &message, MSG_NOSIGNAL);
+        const auto sent = ::sendmsg (fd, &message, MSG_NOSIGNAL | (timeoutMs >= 0 ? MSG_DONTWAIT : 0));
 
         if (sent < 0)
         {
             if (errno == EINTR)
                 continue;
+
+            if (errno == EAGAIN || errno == EWOULDBLOCK)
+            {
+                pollfd watched{fd, POLLOUT, 0};
+                const auto ready = ::poll (&watched, 1, timeoutMs);
+                if (ready > 0 || (ready < 0 && errno == EINTR))
+                    continue;
+            }
+
             return false;
         }
 

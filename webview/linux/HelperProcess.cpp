@@ -56,15 +56,13 @@ HelperProcess::~HelperProcess()
 
     if (processId > 0)
     {
-        send (channel::FrameType::quit);
+        // Never wait to write here: a child that does not read is killed below anyway.
+        if (!broken)
+            channel::sendFrame (socket, channel::FrameType::quit, {}, {}, 0);
         ::shutdown (socket, SHUT_WR);
 
         if (!shared->reapedEvent.wait (quitTimeoutMs))
-        {
-            const std::lock_guard<std::mutex> lock (shared->reapLock);
-            if (!shared->reaped)
-                ::kill (processId, SIGKILL);
-        }
+            killUnlessReaped();
     }
 
     if (socket >= 0)
@@ -155,7 +153,25 @@ bool HelperProcess::start (const juce::File& executable, const juce::StringArray
 
 bool HelperProcess::send (channel::FrameType type, std::string_view head, std::string_view tail)
 {
-    return socket >= 0 && channel::sendFrame (socket, type, head, tail);
+    if (socket < 0 || broken)
+        return false;
+
+    if (channel::sendFrame (socket, type, head, tail, sendTimeoutMs))
+        return true;
+
+    // Gone, or hung with a frame half written: either way the channel is over. The reader
+    // sees the end, reaps the child and reports it.
+    broken = true;
+    killUnlessReaped();
+    ::shutdown (socket, SHUT_RDWR);
+    return false;
+}
+
+void HelperProcess::killUnlessReaped()
+{
+    const std::lock_guard<std::mutex> lock (shared->reapLock);
+    if (processId > 0 && !shared->reaped)
+        ::kill (processId, SIGKILL);
 }
 
 void HelperProcess::readUntilEnd()

@@ -38,25 +38,30 @@ public:
     */
     bool start (const juce::File& executable, const juce::StringArray& arguments);
 
-    /** Sends one frame; false once the child is gone. Message thread only. */
+    /** Sends one frame; false once the child is gone. A child that stops reading for
+        sendTimeoutMs is killed rather than left to block the message thread. Message thread only.
+    */
     bool send (channel::FrameType type, std::string_view head = {}, std::string_view tail = {});
 
     juce::String getError() const { return error; }
     pid_t getProcessId() const { return processId; }
 
     static constexpr int quitTimeoutMs = 500;
+    static constexpr int sendTimeoutMs = 2000;
     static constexpr int channelFileDescriptor = 3;
 
 private:
     struct Shared;
 
     void readUntilEnd();
+    void killUnlessReaped();
 
     std::shared_ptr<Shared> shared;
     int socket = -1;
     pid_t processId = -1;
     std::thread reader;
     juce::String error;
+    bool broken = false;
 };
 
 } // namespace web
