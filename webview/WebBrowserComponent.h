@@ -70,6 +70,10 @@ public:
     class Options
     {
     public:
+        // JUCE 8 spells these Options::Backend and Options::WinWebView2; both spellings work.
+        using Backend = WebBrowserComponent::Backend;
+        using WinWebView2 = WebBrowserComponent::WinWebView2;
+
         Options withBackend (Backend backend) const;
         Options withWinWebView2Options (const WinWebView2& settings) const;
         Options withKeepPageLoadedWhenBrowserIsHidden() const;

@@ -45,9 +45,10 @@ struct ScopedHelper
 WebBrowserComponent::Options realBrowserOptions()
 {
     return WebBrowserComponent::Options()
-        .withBackend (WebBrowserComponent::Backend::webview2)
+        .withBackend (WebBrowserComponent::Options::Backend::webview2)
         .withNativeIntegrationEnabled()
-        .withWinWebView2Options (WebBrowserComponent::WinWebView2().withBackgroundColour (juce::Colour (0xff151517)));
+        .withWinWebView2Options (
+            WebBrowserComponent::Options::WinWebView2().withBackgroundColour (juce::Colour (0xff151517)));
 }
 
 /** Whatever goes wrong with the helper, the component keeps working as an empty view. */

@@ -45,6 +45,9 @@ namespace
                 return;
             }
 
+            logWebView ("browser helper started: " + helper.getFullPathName() + " (pid " +
+                        juce::String (static_cast<int> (process.getProcessId())) + ")");
+
             if (settings.pageStartScript.isNotEmpty())
                 send (channel::FrameType::setPageStartScript,
                       channel::Writer().string (asView (settings.pageStartScript)).data());
