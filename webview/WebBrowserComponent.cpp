@@ -139,7 +139,8 @@ public:
         return protocol::makeResourceResponse (provider (path), options.getAllowedOrigin());
     }
 
-    void pageCommitted (const juce::String&) override { pageReady = true; }
+    // Only our own pages carry the bridge; a blank page (unloaded while hidden) gets no events.
+    void pageCommitted (const juce::String& url) override { pageReady = protocol::isUnderResourceProviderRoot (url); }
 
     void pageLoaded (const juce::String&) override {}
 
