@@ -2,6 +2,8 @@
 #include "tests/webview/XTestHost.h"
 
 #include "webview/WebBrowserComponent.h"
+#include "webview/linux/ChannelFrames.h"
+#include "webview/linux/HelperBrowser.h"
 
 #include "support/DiagnosticLog.h"
 
@@ -13,7 +15,11 @@
 #include <map>
 
 #include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 #ifndef VORLA_BUILD_DIR
 #error "VORLA_BUILD_DIR must name the build folder"
@@ -242,6 +248,55 @@ TEST (WebViewEndToEnd, ClosingALiveBrowserIsQuickAndLeavesNoHelper)
     std::cout << "closing took " << elapsed << " ms" << std::endl;
     EXPECT_LT (elapsed, 2500u) << "closing waited too long for the helper";
     EXPECT_NE (::kill (helperPid, 0), 0) << "the helper is gone and reaped";
+}
+
+} // namespace
+
+namespace
+{
+
+TEST (WebViewEndToEnd, TheHelperEndsWhenItsChannelClosesWithoutAWord)
+{
+    ASSERT_TRUE (x_test_host::prepare());
+
+    int ends[2];
+    ASSERT_EQ (::socketpair (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_adddup2 (&actions, ends[1], 3);
+    const auto helper = web::getHelperExecutable().getFullPathName().toStdString();
+    const auto parent = "--parent-pid=" + std::to_string (::getpid());
+    char* argv[] = {const_cast<char*> (helper.c_str()), const_cast<char*> (parent.c_str()), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ (::posix_spawn (&pid, helper.c_str(), &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy (&actions);
+    ::close (ends[1]);
+
+    // Wait for the helper's first frame, then hang up without sending quit.
+    web::channel::Decoder decoder;
+    web::channel::Frame frame;
+    std::string scratch;
+    while (!decoder.next (frame) && web::channel::receiveInto (ends[0], decoder, scratch))
+    {
+    }
+    EXPECT_EQ (frame.type, web::channel::FrameType::ready);
+    ::close (ends[0]);
+
+    int status = 0;
+    bool ended = false;
+    for (int i = 0; i < 500 && !ended; ++i)
+    {
+        ended = ::waitpid (pid, &status, WNOHANG) == pid;
+        if (!ended)
+            juce::Thread::sleep (10);
+    }
+    if (!ended)
+    {
+        ::kill (pid, SIGKILL);
+        ::waitpid (pid, &status, 0);
+    }
+    EXPECT_TRUE (ended) << "the helper outlived its channel";
+    EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0);
 }
 
 } // namespace
