@@ -1,17 +1,152 @@
 #include "engine/PreviewEngine.h"
 
+#include "engine/RenderChoice.h"
+#include "engine/RenderTempos.h"
+#include "support/DiagnosticLog.h"
+#include "support/NumberFormat.h"
+
 namespace alc
 {
 
-// Playback arrives with the engine work; until then the engine is silent and never plays.
-PreviewEngine::PreviewEngine() = default;
+// The audio thread shares these with other threads and must never take a hidden lock for them.
+static_assert (std::atomic<double>::is_always_lock_free);
+static_assert (std::atomic<std::int64_t>::is_always_lock_free);
+static_assert (std::atomic<float>::is_always_lock_free);
+
+namespace
+{
+    constexpr double volumeRampSeconds = 0.01;
+    constexpr double swapRampSeconds = 0.08;
+    constexpr double stopRampSeconds = 0.05;
+    // The level a freshly prepared engine glides from to the volume the processor sets next.
+    constexpr float preparedGain = 0.8f;
+
+    template <typename Ramp> void resetRamp (Ramp& ramp, double sampleRate, double seconds, double value)
+    {
+        ramp.reset (static_cast<int> (std::floor (sampleRate * seconds)));
+        ramp.setCurrentAndTargetValue (value);
+    }
+} // namespace
+
+PreviewEngine::PreviewEngine() { formatManager.registerBasicFormats(); }
+
 PreviewEngine::~PreviewEngine() = default;
 
-void PreviewEngine::prepare (double, int) {}
-void PreviewEngine::setVolume (float) {}
+void PreviewEngine::prepare (double sampleRate, int samplesPerBlock)
+{
+    double oldRate = 0.0;
+    int oldBlock = 0;
+    std::int32_t loadedRate = 0;
+    bool loopLoaded = false;
+
+    {
+        // Hosts halt processing around prepare, but a loop may be installing right now, and
+        // the ramps belong to the audio thread: both are only touched under the lock.
+        const juce::SpinLock::ScopedLockType lock (bufferLock);
+
+        oldRate = hostSampleRate.exchange (sampleRate);
+        oldBlock = blockSize;
+        blockSize = samplesPerBlock;
+
+        loopLoaded = current != nullptr;
+        if (loopLoaded)
+            loadedRate = current->sampleRate;
+
+        diagnostics.clearRateWarning();
+        resetRamp (gainRamp, sampleRate, volumeRampSeconds, static_cast<double> (preparedGain));
+        resetRamp (swapRamp, sampleRate, swapRampSeconds, 1.0);
+        resetRamp (stopRamp, sampleRate, stopRampSeconds, 1.0);
+    }
+
+    auto& log = DiagnosticLog::getInstance();
+    log.log ("[PREPARE] sampleRate: " + formatGeneral (oldRate) + " -> " + formatGeneral (sampleRate) +
+             ", samplesPerBlock: " + juce::String (oldBlock) + " -> " + juce::String (samplesPerBlock));
+
+    if (std::abs (oldRate - sampleRate) > 1.0 && loopLoaded)
+        log.log ("[PREPARE] WARNING: sample rate changed while buffer loaded! Buffer SR=" + juce::String (loadedRate) +
+                 ", New host SR=" + formatGeneral (sampleRate));
+}
+
+void PreviewEngine::setVolume (float volume)
+{
+    volumeTarget.store (juce::jlimit (0.0f, 1.0f, volume));
+    volumeChanged.store (true, std::memory_order_release);
+}
+
 void PreviewEngine::requestStop() { stopRequested.exchange (true); }
-void PreviewEngine::process (juce::AudioBuffer<float>&, juce::AudioPlayHead*, double) {}
-void PreviewEngine::loadRenders (const RenderMap&, double) {}
-std::vector<float> PreviewEngine::getWaveformPeaks() const { return {}; }
+
+void PreviewEngine::loadRenders (const RenderMap& renders, double bpm)
+{
+    const auto chosen = chooseRender (renders, bpm);
+    if (chosen <= 0)
+        return;
+
+    if (chosen != roundTempo (bpm))
+        DiagnosticLog::getInstance().log (
+            "[RENDER_MISMATCH] hostBpm=" + formatGeneral (bpm) + ", selectedRender=" + juce::String (chosen) +
+            " (available: " + juce::String (static_cast<juce::int64> (renders.size())) + " renders)");
+
+    if (auto loop = loadLoop (renders.at (chosen), chosen))
+        installLoop (std::move (loop));
+}
+
+void PreviewEngine::installLoop (std::unique_ptr<LoopBuffer> loop)
+{
+    if (loop == nullptr)
+        return;
+
+    // Playback reads up to the loop length without checking; it must lie within the audio.
+    loop->loopLength = juce::jlimit<std::int64_t> (0, loop->audio.getNumSamples(), loop->loopLength);
+
+    // Loops replaced here are freed after the lock is released, so the audio thread's single
+    // attempt at the lock fails for as short a time as possible.
+    std::unique_ptr<LoopBuffer> replaced[3];
+    bool swapped = false;
+    std::int64_t swapPosition = 0;
+
+    {
+        const juce::SpinLock::ScopedLockType lock (bufferLock);
+
+        replaced[0] = std::move (retired);
+
+        if (playing.load())
+        {
+            fadeOutPos = freePosition.load();
+            replaced[1] = std::move (outgoing);
+            outgoing = std::move (current);
+            swapped = true;
+            swapPosition = fadeOutPos;
+        }
+        else
+        {
+            replaced[1] = std::move (outgoing);
+            replaced[2] = std::move (current);
+        }
+
+        current = std::move (loop);
+
+        swapRamp.setCurrentAndTargetValue (0.0);
+        swapRamp.setTargetValue (1.0);
+
+        freePosition.exchange (0);
+        freeMode.exchange (true);
+        stopRequested.exchange (false);
+
+        stopRamp.setCurrentAndTargetValue (1.0);
+    }
+
+    // Only now, so the audio thread never sees the flag before the installation is complete.
+    playing.exchange (true);
+
+    if (swapped)
+        DiagnosticLog::getInstance().log ("[CROSSFADE] swap while playing, fadeOutPos=" +
+                                          juce::String (static_cast<juce::int64> (swapPosition)));
+}
+
+std::vector<float> PreviewEngine::getWaveformPeaks() const
+{
+    const juce::SpinLock::ScopedLockType lock (peaksLock);
+    return peaks;
+}
 
 } // namespace alc

@@ -1,17 +1,26 @@
 #pragma once
 
+#include "engine/LoopBuffer.h"
+#include "engine/PlaybackDiagnostics.h"
 #include "library/RenderMap.h"
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace alc
 {
 
 /** Loads an element's render as a seamless 32-beat loop and plays it into the processor's
-    output, free-running or locked to the host transport.
+    output, free-running or locked to the host transport, with ramps on every change.
+
+    Threads: `loadRenders` and `loadLoop` run on the loading thread, `process` on the audio
+    thread, `prepare` on a host thread; `setVolume`, `requestStop` and the readers of the
+    playback state are safe on any thread.
 */
 class PreviewEngine
 {
@@ -22,11 +31,24 @@ public:
     void prepare (double sampleRate, int samplesPerBlock);
     void setVolume (float volume);
     void requestStop();
+
+    /** Adds the preview into buffer, which the processor has already cleared. Audio thread:
+        never waits, allocates or frees.
+    */
     void process (juce::AudioBuffer<float>& buffer, juce::AudioPlayHead* playHead, double bpm);
 
     /** Chooses the render for bpm, loads it and starts it. Runs on the loading thread. */
     void loadRenders (const RenderMap& renders, double bpm);
 
+    /** Decodes path into a loop of 32 beats at renderBpm, prepared for the host's rate, and
+        measures its waveform peaks. Returns nothing when the file cannot be read or held.
+    */
+    std::unique_ptr<LoopBuffer> loadLoop (const std::string& path, std::int32_t renderBpm);
+
+    /** Makes loop the playing preview, crossfading from the loop that plays now, if any. */
+    void installLoop (std::unique_ptr<LoopBuffer> loop);
+
+    /** The 128 peaks of channel 0 of the last loaded loop; empty before the first load. */
     std::vector<float> getWaveformPeaks() const;
 
     bool isPlaying() const noexcept { return playing.load(); }
@@ -34,10 +56,60 @@ public:
     bool consumePlaybackStopped() noexcept { return stoppedNotice.exchange (false); }
 
 private:
-    std::atomic<bool> playing { false };
-    std::atomic<bool> stopRequested { false };
-    std::atomic<bool> stoppedNotice { false };
-    std::atomic<double> progress { 0.0 };
+    friend struct PreviewEngineTestAccess;
+
+    struct Transport
+    {
+        bool synced = false;
+        double ppq = 0.0;
+        double bpm = 0.0;
+    };
+
+    Transport followTransport (const juce::Optional<juce::AudioPlayHead::PositionInfo>& position, double bpm,
+                               int loopLength);
+    void render (juce::AudioBuffer<float>& buffer, const Transport& transport);
+    void finishBlock (int numSamples, const Transport& transport);
+
+    juce::AudioFormatManager formatManager;
+
+    // The audio thread only ever tries this lock; installation and prepare wait for it.
+    juce::SpinLock bufferLock;
+    std::unique_ptr<LoopBuffer> current;
+    std::unique_ptr<LoopBuffer> outgoing;
+    // An outgoing loop whose crossfade has ended. Freeing it can take the allocator's locks,
+    // so the audio thread parks it here and the next installation frees it.
+    std::unique_ptr<LoopBuffer> retired;
+
+    std::vector<float> peaks;
+    mutable juce::SpinLock peaksLock;
+
+    std::atomic<bool> playing{false};
+    std::atomic<bool> stopRequested{false};
+    std::atomic<std::int64_t> freePosition{0};
+    std::atomic<bool> freeMode{false};
+    std::atomic<bool> stoppedNotice{false};
+    std::atomic<double> progress{0.0};
+
+    bool syncStarted = false;
+    bool fadeForSync = false;
+    std::int64_t fadeOutPos = 0;
+
+    juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear> gainRamp;
+    juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear> swapRamp;
+    juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear> stopRamp;
+
+    // Other threads set the volume; the audio thread picks the target up at its next block
+    // and only then starts the glide, so the ramp itself is touched by one thread only.
+    std::atomic<float> volumeTarget{0.0f};
+    std::atomic<bool> volumeChanged{false};
+
+    // Read by the loading thread while prepare may write it.
+    std::atomic<double> hostSampleRate{44100.0};
+    int blockSize = 512;
+
+    PlaybackDiagnostics diagnostics;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PreviewEngine)
 };
 
 } // namespace alc

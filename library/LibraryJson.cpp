@@ -1,79 +1,361 @@
 #include "library/LibraryJson.h"
 
-#include <juce_core/juce_core.h>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
 
 namespace alc
 {
 
 namespace
 {
-    juce::var text (const std::string& utf8)
+    constexpr std::string_view newLine = "\r\n";
+    constexpr int indentStep = 2;
+
+    /** Reads one character the way juce::CharPointer_UTF8 does, so that even malformed names
+        come out as the framework's own writer would have escaped them.
+    */
+    std::uint32_t nextCodePoint (std::string_view text, std::size_t& i)
     {
-        return juce::String::fromUTF8 (utf8.data(), static_cast<int> (utf8.size()));
+        const auto lead = static_cast<std::uint8_t> (text[i++]);
+        if (lead < 0x80)
+            return lead;
+
+        std::uint32_t value = lead, mask = 0x7f, bit = 0x40;
+        int extraBytes = 0;
+
+        while ((value & bit) != 0 && bit > 0x8)
+        {
+            mask >>= 1;
+            bit >>= 1;
+            ++extraBytes;
+        }
+
+        value &= mask;
+
+        for (; extraBytes > 0 && i < text.size(); --extraBytes)
+        {
+            const auto next = static_cast<std::uint8_t> (text[i]);
+            if ((next & 0xc0) != 0x80)
+                break;
+
+            value = (value << 6) | (next & 0x3fu);
+            ++i;
+        }
+
+        return value;
     }
 
-    juce::var optionalText (const std::optional<std::string>& utf8)
+    /** True when one of the eight bytes cannot be copied into a JSON string as it is: a control
+        character, DEL or a non-ASCII byte, a quote or a backslash. Paths are most of a library's
+        text and almost never need escaping, so testing eight bytes at once pays.
+    */
+    bool anyNeedsEscape (std::uint64_t bytes)
     {
-        return utf8.has_value() ? text (*utf8) : juce::var();
+        constexpr std::uint64_t ones = 0x0101010101010101ull, highBits = 0x8080808080808080ull;
+
+        const auto hasZeroByte = [] (std::uint64_t v) { return ((v - ones) & ~v & highBits) != 0; };
+        const auto hasByteBelow32 = ((bytes - ones * 32) & ~bytes & highBits) != 0;
+
+        return hasByteBelow32 || (bytes & highBits) != 0 || hasZeroByte (bytes ^ (ones * '"')) ||
+               hasZeroByte (bytes ^ (ones * '\\')) || hasZeroByte (bytes ^ (ones * 0x7f));
     }
 
-    juce::var rendersToVar (const RenderMap& renders)
+    bool needsEscape (char c)
     {
-        auto object = std::make_unique<juce::DynamicObject>();
+        const auto byte = static_cast<std::uint8_t> (c);
+        return byte < 32 || byte >= 127 || byte == '"' || byte == '\\';
+    }
+
+    class JsonWriter
+    {
+    public:
+        explicit JsonWriter (std::size_t expectedSize) { out.reserve (expectedSize); }
+
+        std::string take() { return std::move (out); }
+
+        void raw (std::string_view text) { out += text; }
+
+        void spaces (int count) { out.append (static_cast<std::size_t> (count), ' '); }
+
+        void string (std::string_view text)
+        {
+            out += '"';
+
+            std::size_t runStart = 0, i = 0;
+
+            while (i < text.size())
+            {
+                if (i + 8 <= text.size())
+                {
+                    std::uint64_t block;
+                    std::memcpy (&block, text.data() + i, sizeof (block));
+
+                    if (!anyNeedsEscape (block))
+                    {
+                        i += 8;
+                        continue;
+                    }
+                }
+
+                if (!needsEscape (text[i]))
+                {
+                    ++i;
+                    continue;
+                }
+
+                out.append (text.data() + runStart, i - runStart);
+                escape (nextCodePoint (text, i));
+                runStart = i;
+            }
+
+            out.append (text.data() + runStart, text.size() - runStart);
+            out += '"';
+        }
+
+        void integer (std::int64_t value) { out += std::to_string (value); }
+
+        /** Opens an object property: the indent, the quoted key and the separator. */
+        void key (std::string_view name, int indent)
+        {
+            spaces (indent);
+            string (name);
+            out += ": ";
+        }
+
+        /** Ends a property: a comma unless it is the object's last, then a new line. */
+        void endProperty (bool isLast)
+        {
+            if (!isLast)
+                out += ',';
+
+            out += newLine;
+        }
+
+    private:
+        void escape (std::uint32_t c)
+        {
+            switch (c)
+            {
+                case '"':
+                    out += "\\\"";
+                    return;
+                case '\\':
+                    out += "\\\\";
+                    return;
+                case '\b':
+                    out += "\\b";
+                    return;
+                case '\f':
+                    out += "\\f";
+                    return;
+                case '\t':
+                    out += "\\t";
+                    return;
+                case '\r':
+                    out += "\\r";
+                    return;
+                case '\n':
+                    out += "\\n";
+                    return;
+                default:
+                    break;
+            }
+
+            // Every other control character, bell included, as \u: "\a" is no JSON escape, and
+            // a page's JSON.parse rejects a whole document that contains one.
+            if (c >= 0x10000)
+            {
+                c -= 0x10000;
+                hex4 ((0xd800 + (c >> 10)) & 0xffff);
+                hex4 (0xdc00 + (c & 0x3ff));
+                return;
+            }
+
+            hex4 (c);
+        }
+
+        void hex4 (std::uint32_t unit)
+        {
+            static constexpr char digits[] = "0123456789abcdef";
+            char text[6] = {'\\',
+                            'u',
+                            digits[(unit >> 12) & 15],
+                            digits[(unit >> 8) & 15],
+                            digits[(unit >> 4) & 15],
+                            digits[unit & 15]};
+            out.append (text, sizeof (text));
+        }
+
+        std::string out;
+    };
+
+    void writeOptionalText (JsonWriter& writer, const std::optional<std::string>& text)
+    {
+        if (text.has_value())
+            writer.string (*text);
+        else
+            writer.raw ("null");
+    }
+
+    void writeRenders (JsonWriter& writer, const RenderMap& renders, int indent)
+    {
+        writer.raw ("{");
+        writer.raw (newLine);
+
+        std::size_t written = 0;
         for (const auto& [tempo, path] : renders)
-            object->setProperty (juce::Identifier (juce::String (tempo)), text (path));
-        return juce::var (object.release());
+        {
+            writer.key (std::to_string (tempo), indent + indentStep);
+            writer.string (path);
+            writer.endProperty (++written == renders.size());
+        }
+
+        writer.spaces (indent);
+        writer.raw ("}");
     }
 
-    juce::var elementToVar (const Element& element)
+    void writeElement (JsonWriter& writer, const Element& element, int indent)
     {
-        auto object = std::make_unique<juce::DynamicObject>();
-        object->setProperty ("name", text (element.name));
-        object->setProperty ("category", text (element.category));
-        object->setProperty ("subcategory", text (element.subcategory));
-        object->setProperty ("key", optionalText (element.key));
-        object->setProperty ("bpm", element.bpm);
-        object->setProperty ("device", text (element.device));
-        object->setProperty ("hasProjectFolder", element.hasProjectFolder);
-        object->setProperty ("alcPath", text (element.alcPath));
-        object->setProperty ("renders", rendersToVar (element.renders));
-        return juce::var (object.release());
+        const auto inner = indent + indentStep;
+
+        writer.raw ("{");
+        writer.raw (newLine);
+        writer.key ("name", inner);
+        writer.string (element.name);
+        writer.endProperty (false);
+        writer.key ("category", inner);
+        writer.string (element.category);
+        writer.endProperty (false);
+        writer.key ("subcategory", inner);
+        writer.string (element.subcategory);
+        writer.endProperty (false);
+        writer.key ("key", inner);
+        writeOptionalText (writer, element.key);
+        writer.endProperty (false);
+        writer.key ("bpm", inner);
+        writer.integer (element.bpm);
+        writer.endProperty (false);
+        writer.key ("device", inner);
+        writer.string (element.device);
+        writer.endProperty (false);
+        writer.key ("hasProjectFolder", inner);
+        writer.raw (element.hasProjectFolder ? "true" : "false");
+        writer.endProperty (false);
+        writer.key ("alcPath", inner);
+        writer.string (element.alcPath);
+        writer.endProperty (false);
+        writer.key ("renders", inner);
+        writeRenders (writer, element.renders, inner);
+        writer.endProperty (true);
+        writer.spaces (indent);
+        writer.raw ("}");
     }
 
-    juce::var packToVar (const Pack& pack)
+    /** An array of records, in the framework's layout: "[]" when empty, else one per line. */
+    template <typename Record, typename WriteRecord>
+    void writeArray (JsonWriter& writer, const std::vector<Record>& records, int indent, WriteRecord writeRecord)
     {
-        juce::Array<juce::var> elements;
-        elements.ensureStorageAllocated (static_cast<int> (pack.elements.size()));
-        for (const auto& element : pack.elements)
-            elements.add (elementToVar (element));
+        writer.raw ("[");
 
-        auto object = std::make_unique<juce::DynamicObject>();
-        object->setProperty ("id", text (pack.id));
-        object->setProperty ("name", text (pack.name));
-        object->setProperty ("key", optionalText (pack.key));
-        object->setProperty ("bpm", pack.bpm);
-        object->setProperty ("version", text (pack.version));
-        object->setProperty ("author", text (pack.author));
-        object->setProperty ("checkedBy", text (pack.checkedBy));
-        object->setProperty ("genre", text (pack.genre));
-        object->setProperty ("coverPath", text (pack.coverPath));
-        object->setProperty ("elements", elements);
-        return juce::var (object.release());
+        if (!records.empty())
+        {
+            writer.raw (newLine);
+
+            for (std::size_t i = 0; i < records.size(); ++i)
+            {
+                writer.spaces (indent + indentStep);
+                writeRecord (writer, records[i], indent + indentStep);
+                writer.endProperty (i + 1 == records.size());
+            }
+
+            writer.spaces (indent);
+        }
+
+        writer.raw ("]");
+    }
+
+    void writePack (JsonWriter& writer, const Pack& pack, int indent)
+    {
+        const auto inner = indent + indentStep;
+
+        writer.raw ("{");
+        writer.raw (newLine);
+        writer.key ("id", inner);
+        writer.string (pack.id);
+        writer.endProperty (false);
+        writer.key ("name", inner);
+        writer.string (pack.name);
+        writer.endProperty (false);
+        writer.key ("key", inner);
+        writeOptionalText (writer, pack.key);
+        writer.endProperty (false);
+        writer.key ("bpm", inner);
+        writer.integer (pack.bpm);
+        writer.endProperty (false);
+        writer.key ("version", inner);
+        writer.string (pack.version);
+        writer.endProperty (false);
+        writer.key ("author", inner);
+        writer.string (pack.author);
+        writer.endProperty (false);
+        writer.key ("checkedBy", inner);
+        writer.string (pack.checkedBy);
+        writer.endProperty (false);
+        writer.key ("genre", inner);
+        writer.string (pack.genre);
+        writer.endProperty (false);
+        writer.key ("coverPath", inner);
+        writer.string (pack.coverPath);
+        writer.endProperty (false);
+        writer.key ("elements", inner);
+        writeArray (writer, pack.elements, inner, writeElement);
+        writer.endProperty (true);
+        writer.spaces (indent);
+        writer.raw ("}");
+    }
+
+    /** Close to the final size, so the text is allocated once: the texts plus what the keys,
+        indents and line ends add per record.
+    */
+    std::size_t expectedSize (const Library& library)
+    {
+        std::size_t size = 64 + library.rootPath.size();
+
+        for (const auto& pack : library.packs)
+        {
+            size += 256 + pack.id.size() + pack.name.size() + pack.version.size() + pack.author.size() +
+                    pack.checkedBy.size() + pack.genre.size() + pack.coverPath.size();
+
+            for (const auto& element : pack.elements)
+            {
+                size += 320 + element.name.size() + element.category.size() + element.subcategory.size() +
+                        element.device.size() + element.alcPath.size();
+
+                for (const auto& render : element.renders)
+                    size += 32 + render.second.size();
+            }
+        }
+
+        return size;
     }
 } // namespace
 
 std::string libraryToJson (const Library& library)
 {
-    auto root = std::make_unique<juce::DynamicObject>();
-    root->setProperty ("rootPath", text (library.rootPath));
+    JsonWriter writer (expectedSize (library));
 
-    juce::Array<juce::var> packs;
-    packs.ensureStorageAllocated (static_cast<int> (library.packs.size()));
-    for (const auto& pack : library.packs)
-        packs.add (packToVar (pack));
-    root->setProperty ("packs", packs);
+    writer.raw ("{");
+    writer.raw (newLine);
+    writer.key ("rootPath", indentStep);
+    writer.string (library.rootPath);
+    writer.endProperty (false);
+    writer.key ("packs", indentStep);
+    writeArray (writer, library.packs, indentStep, writePack);
+    writer.endProperty (true);
+    writer.raw ("}");
 
-    return juce::JSON::toString (juce::var (root.release()), false, 15).toStdString();
+    return writer.take();
 }
 
 } // namespace alc

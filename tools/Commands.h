@@ -12,3 +12,8 @@ int runLibraryFolderCommand (const std::vector<std::string>& args);
     Body on stdout, MIME type on stderr; exit 1 when there is no resource.
 */
 int runServeCommand (const std::vector<std::string>& args);
+
+/** "preview --renders JSON --out OUT.wav [options]": renders offline what the plug-in's preview
+    of an element sounds like in a host; the diagnostics messages go to stderr.
+*/
+int runPreviewCommand (const std::vector<std::string>& args);

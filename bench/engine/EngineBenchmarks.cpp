@@ -1,0 +1,267 @@
+#include "engine/LagrangeResampler.h"
+#include "engine/PreviewEngine.h"
+#include "tests/engine/AudioFixtures.h"
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+
+// Loading: the whole preparation of a 16 s stereo 48 kHz Ogg render under a 44.1 kHz host
+// against decoding the same file alone with the same reader. Playback: one 512-frame stereo
+// block at 48 kHz in the costliest state (a synced swap crossfade) and when idle, as a share
+// of the block's real-time duration.
+namespace
+{
+constexpr double fileRate = 48000.0;
+constexpr int blockSize = 512;
+constexpr double blockSeconds = blockSize / fileRate;
+
+/** The 16 s renders, written once per machine into the temporary folder: a pure tone (the
+    cheapest case for the decoder) and a broadband groove (closer to a real render).
+*/
+juce::File renderFile (bool groove)
+{
+    auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vorla-bench-engine");
+    folder.createDirectory();
+    auto ogg = folder.getChildFile (groove ? "groove_120_16s.ogg" : "tone_120_16s.ogg");
+    if (!ogg.existsAsFile())
+    {
+        const auto length = (int) (16 * fileRate);
+        audio_fixtures::writeOgg (ogg,
+                                  groove ? audio_fixtures::makeGroove (2, length, fileRate)
+                                         : audio_fixtures::makeTone (2, length, fileRate, 441.0),
+                                  fileRate);
+    }
+    return ogg;
+}
+
+void decodeAlone (benchmark::State& state)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const auto file = renderFile (state.range (0) == 1);
+
+    for (auto _ : state)
+    {
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+        juce::AudioBuffer<float> decoded ((int) reader->numChannels, (int) reader->lengthInSamples);
+        reader->read (&decoded, 0, decoded.getNumSamples(), 0, true, true);
+        benchmark::DoNotOptimize (decoded.getReadPointer (0));
+    }
+}
+
+void loadLoopUnder44k (benchmark::State& state)
+{
+    alc::PreviewEngine engine;
+    engine.prepare (44100.0, blockSize);
+    const auto path = renderFile (state.range (0) == 1).getFullPathName().toStdString();
+
+    for (auto _ : state)
+    {
+        auto loop = engine.loadLoop (path, 120);
+        if (loop == nullptr)
+            state.SkipWithError ("the render did not load");
+        benchmark::DoNotOptimize (loop.get());
+    }
+}
+
+/** Resampling 16 s of stereo from 48 kHz to 44.1 kHz: the engine's resampler (argument 0)
+    against JUCE's LagrangeInterpolator run per channel (argument 1), whose output it matches.
+*/
+void resample (benchmark::State& state)
+{
+    const auto input = audio_fixtures::makeTone (2, (int) (16 * fileRate), fileRate);
+    const auto ratio = fileRate / 44100.0;
+    juce::AudioBuffer<float> output (2, (int) std::ceil (input.getNumSamples() / ratio));
+
+    for (auto _ : state)
+    {
+        if (state.range (0) == 0)
+            alc::resampleLagrange (input, output, ratio);
+        else
+            for (int channel = 0; channel < 2; ++channel)
+            {
+                juce::LagrangeInterpolator interpolator;
+                interpolator.process (ratio, input.getReadPointer (channel), output.getWritePointer (channel),
+                                      output.getNumSamples(), input.getNumSamples(), 0);
+            }
+
+        benchmark::DoNotOptimize (output.getReadPointer (0));
+    }
+}
+
+/** A 32-beat loop at 48 kHz that refers to shared samples, so making one copies nothing. */
+std::unique_ptr<alc::LoopBuffer> sharedLoop (juce::AudioBuffer<float>& samples)
+{
+    auto loop = std::make_unique<alc::LoopBuffer>();
+    loop->audio =
+        juce::AudioBuffer<float> (samples.getArrayOfWritePointers(), samples.getNumChannels(), samples.getNumSamples());
+    loop->sampleRate = (int) fileRate;
+    loop->numChannels = samples.getNumChannels();
+    loop->loopLength = samples.getNumSamples();
+    loop->renderBpm = 120;
+    return loop;
+}
+
+class PlayingTransport : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying (true);
+        info.setBpm (133.0);
+        info.setPpqPosition (ppq);
+        info.setTimeInSamples (time);
+        return info;
+    }
+
+    void advance()
+    {
+        ppq += blockSize * 133.0 / (60.0 * fileRate);
+        time += blockSize;
+    }
+
+    double ppq = 0.0;
+    juce::int64 time = 0;
+};
+
+void processSyncedSwap (benchmark::State& state)
+{
+    auto first = audio_fixtures::makeTone (2, 768000, fileRate, 441.0);
+    auto second = audio_fixtures::makeTone (2, 768000, fileRate, 660.0);
+
+    alc::PreviewEngine engine;
+    engine.prepare (fileRate, blockSize);
+    engine.setVolume (0.8f);
+    PlayingTransport transport;
+    juce::AudioBuffer<float> block (2, blockSize);
+
+    auto runBlock = [&]
+    {
+        block.clear();
+        engine.process (block, &transport, 133.0);
+        transport.advance();
+    };
+
+    engine.installLoop (sharedLoop (first));
+    runBlock(); // the fading block; synced from here on
+    runBlock();
+
+    // The swap ramp lasts 3840 samples at 48 kHz, 7.5 blocks: a new loop every 6 blocks keeps
+    // every measured block inside a crossfade.
+    int blocksSinceSwap = 6;
+    bool useSecond = true;
+
+    for (auto _ : state)
+    {
+        if (blocksSinceSwap == 6)
+        {
+            state.PauseTiming();
+            engine.installLoop (sharedLoop (useSecond ? second : first));
+            useSecond = !useSecond;
+            blocksSinceSwap = 0;
+            state.ResumeTiming();
+        }
+
+        block.clear();
+        engine.process (block, &transport, 133.0);
+        transport.advance();
+        ++blocksSinceSwap;
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+    }
+}
+
+void processIdle (benchmark::State& state)
+{
+    alc::PreviewEngine engine;
+    engine.prepare (fileRate, blockSize);
+    PlayingTransport transport;
+    juce::AudioBuffer<float> block (2, blockSize);
+    block.clear();
+
+    for (auto _ : state)
+    {
+        engine.process (block, &transport, 133.0);
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+    }
+}
+
+/** Prints the loading ratio once both loading benchmarks have run. */
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns (const std::vector<Run>& runs) override
+    {
+        // The median of the repetitions when there are some, else the single run.
+        for (const auto& run : runs)
+        {
+            const auto& name = run.run_name;
+            const auto key = name.function_name + (name.args.empty() ? "" : "/" + name.args);
+            const auto seconds = run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier (run.time_unit);
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                cpuTimes[key] = seconds;
+            else if (run.run_type == Run::RT_Iteration && run.iterations > 0 && run.repetitions <= 1)
+                cpuTimes[key] = seconds;
+        }
+
+        ConsoleReporter::ReportRuns (runs);
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        auto& out = GetOutputStream();
+
+        for (const auto* fixture : {"0", "1"})
+        {
+            const auto decode = cpuTimes.find (std::string ("decodeAlone/") + fixture);
+            const auto load = cpuTimes.find (std::string ("loadLoopUnder44k/") + fixture);
+            if (decode != cpuTimes.end() && load != cpuTimes.end())
+                out << "loadLoop / decode alone (" << (fixture[0] == '0' ? "tone" : "groove")
+                    << "): " << load->second / decode->second << " (goal <= 1.15)\n";
+        }
+
+        const auto ours = cpuTimes.find ("resample/0");
+        const auto juces = cpuTimes.find ("resample/1");
+        if (ours != cpuTimes.end() && juces != cpuTimes.end())
+            out << "resampleLagrange / juce::LagrangeInterpolator: " << ours->second / juces->second << "\n";
+
+        for (const auto* name : {"processSyncedSwap", "processIdle"})
+        {
+            const auto found = cpuTimes.find (name);
+            if (found != cpuTimes.end())
+                out << name << ": " << found->second / blockSeconds * 100.0
+                    << " % of a 512-frame block at 48 kHz (goal <= 0.3 %)\n";
+        }
+    }
+
+private:
+    std::map<std::string, double> cpuTimes; // seconds per iteration
+};
+} // namespace
+
+// Argument 0: the pure tone, 1: the groove.
+// Medians of several repetitions, as other work on the machine disturbs single runs.
+BENCHMARK (decodeAlone)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->Repetitions (7)->ReportAggregatesOnly (true);
+BENCHMARK (loadLoopUnder44k)
+    ->Arg (0)
+    ->Arg (1)
+    ->Unit (benchmark::kMillisecond)
+    ->Repetitions (7)
+    ->ReportAggregatesOnly (true);
+BENCHMARK (resample)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->Repetitions (7)->ReportAggregatesOnly (true);
+BENCHMARK (processSyncedSwap)->Unit (benchmark::kMicrosecond)->Repetitions (5)->ReportAggregatesOnly (true);
+BENCHMARK (processIdle)->Unit (benchmark::kNanosecond)->Repetitions (5)->ReportAggregatesOnly (true);
+
+int main (int argc, char** argv)
+{
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks (&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

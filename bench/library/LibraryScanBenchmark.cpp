@@ -1,0 +1,194 @@
+// Scanning a big library against the cost of merely walking the same tree with find(1).
+
+#include "library/LibraryJson.h"
+#include "library/LibraryScanner.h"
+#include "tests/library/LibraryFixture.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <malloc.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace
+{
+/** A temporary folder below /tmp holding one generated library per pack count, removed at exit. */
+class BenchmarkLibraries
+{
+public:
+    BenchmarkLibraries()
+    {
+        std::string pattern = "/tmp/vorla-bench-library-XXXXXX";
+        if (::mkdtemp (pattern.data()) != nullptr)
+            base = juce::File (pattern);
+    }
+
+    ~BenchmarkLibraries() { base.deleteRecursively(); }
+
+    struct Tree
+    {
+        std::string root;
+        std::size_t entries = 0;
+    };
+
+    const Tree& treeWithPacks (int packCount)
+    {
+        auto& tree = trees[packCount];
+        if (tree.root.empty())
+        {
+            const auto folder = base.getChildFile ("packs-" + juce::String (packCount));
+            tree.entries = library_fixture::writeBigLibrary (folder, packCount);
+            tree.root = folder.getFullPathName().toStdString();
+        }
+        return tree;
+    }
+
+private:
+    juce::File base;
+    std::map<int, Tree> trees;
+};
+
+BenchmarkLibraries& libraries()
+{
+    static BenchmarkLibraries instance;
+    return instance;
+}
+
+double secondsSince (std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+}
+
+double threadCpuSeconds()
+{
+    timespec now{};
+    ::clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double> (now.tv_sec) + static_cast<double> (now.tv_nsec) * 1.0e-9;
+}
+
+double childrenCpuSeconds()
+{
+    rusage usage{};
+    ::getrusage (RUSAGE_CHILDREN, &usage);
+    const auto seconds = [] (const timeval& t)
+    { return static_cast<double> (t.tv_sec) + static_cast<double> (t.tv_usec) * 1.0e-6; };
+    return seconds (usage.ru_utime) + seconds (usage.ru_stime);
+}
+
+struct Timing
+{
+    double wall = 0.0, cpu = 0.0;
+};
+
+/** Runs "find ROOT" with its output thrown away: its wall time and the CPU time it used. */
+Timing timeFind (const std::string& root)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+
+    std::string program = "find";
+    std::vector<char*> arguments{program.data(), const_cast<char*> (root.c_str()), nullptr};
+
+    const auto cpuBefore = childrenCpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    pid_t child = 0;
+    Timing timing;
+
+    if (posix_spawnp (&child, "find", &actions, nullptr, arguments.data(), environ) == 0)
+    {
+        int status = 0;
+        ::waitpid (child, &status, 0);
+        timing = {secondsSince (start), childrenCpuSeconds() - cpuBefore};
+    }
+
+    posix_spawn_file_actions_destroy (&actions);
+    return timing;
+}
+
+double median (std::vector<double> values)
+{
+    std::sort (values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+std::size_t heapInUse()
+{
+    const auto info = mallinfo2();
+    return info.uordblks + info.hblkhd; // large blocks live in their own mappings
+}
+
+void scanAgainstFind (benchmark::State& state)
+{
+    const auto packCount = static_cast<int> (state.range (0));
+    const auto& tree = libraries().treeWithPacks (packCount);
+
+    // One untimed round of each, so both read a warm file-system cache.
+    benchmark::DoNotOptimize (alc::libraryToJson (alc::scanLibrary (tree.root)).size());
+    timeFind (tree.root);
+
+    std::vector<double> scanSeconds, jsonSeconds, totalSeconds, findSeconds, totalCpuSeconds, findCpuSeconds;
+    std::size_t libraryBytes = 0, jsonBytes = 0;
+
+    for (auto _ : state)
+    {
+        const auto heapBefore = heapInUse();
+        const auto cpuStart = threadCpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        const auto library = alc::scanLibrary (tree.root);
+        const auto scanned = std::chrono::steady_clock::now();
+        const auto json = alc::libraryToJson (library);
+        totalSeconds.push_back (secondsSince (start));
+        totalCpuSeconds.push_back (threadCpuSeconds() - cpuStart);
+        scanSeconds.push_back (std::chrono::duration<double> (scanned - start).count());
+        jsonSeconds.push_back (secondsSince (scanned));
+        benchmark::DoNotOptimize (json.data());
+
+        libraryBytes = heapInUse() - heapBefore - json.capacity();
+        jsonBytes = json.size();
+
+        const auto find = timeFind (tree.root);
+        findSeconds.push_back (find.wall);
+        findCpuSeconds.push_back (find.cpu);
+    }
+
+    const auto total = median (totalSeconds), find = median (findSeconds);
+    const auto totalCpu = median (totalCpuSeconds), findCpu = median (findCpuSeconds);
+    state.counters["entries"] = static_cast<double> (tree.entries);
+    state.counters["scan_json_ms"] = total * 1000.0;
+    state.counters["scan_ms"] = median (scanSeconds) * 1000.0;
+    state.counters["json_ms"] = median (jsonSeconds) * 1000.0;
+    state.counters["find_ms"] = find * 1000.0;
+    state.counters["ratio"] = find > 0.0 ? total / find : 0.0;
+    state.counters["scan_json_cpu_ms"] = totalCpu * 1000.0;
+    state.counters["find_cpu_ms"] = findCpu * 1000.0;
+    state.counters["cpu_ratio"] = findCpu > 0.0 ? totalCpu / findCpu : 0.0;
+    state.counters["library_MB"] = static_cast<double> (libraryBytes) / 1.0e6;
+    state.counters["json_MB"] = static_cast<double> (jsonBytes) / 1.0e6;
+    state.counters["library_per_json"] =
+        jsonBytes > 0 ? static_cast<double> (libraryBytes) / static_cast<double> (jsonBytes) : 0.0;
+}
+} // namespace
+
+BENCHMARK (scanAgainstFind)
+    ->Name ("scanLibrary+libraryToJson vs find")
+    ->Arg (100)
+    ->Arg (1000)
+    ->Iterations (5)
+    ->Unit (benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

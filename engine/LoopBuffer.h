@@ -1,0 +1,24 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <cstdint>
+
+namespace alc
+{
+
+/** One render prepared for playback: decoded, resampled to the host rate, cut to 32 beats
+    and given its seam crossfade. Immutable once handed to the engine; the audio thread only
+    reads it.
+*/
+struct LoopBuffer
+{
+    /** Every sample of the render; may run past the loop, and playback never reads that part. */
+    juce::AudioBuffer<float> audio;
+    std::int32_t sampleRate = 44100;
+    std::int32_t numChannels = 2;
+    std::int64_t loopLength = 0;
+    std::int32_t renderBpm = 0;
+};
+
+} // namespace alc

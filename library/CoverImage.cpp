@@ -1,0 +1,27 @@
+#include "library/CoverImage.h"
+
+#include "library/FolderListing.h"
+
+namespace alc
+{
+
+std::string findCoverImage (const juce::File& packFolder, const std::string& packId)
+{
+    const auto coverFolder = childPath (packFolder.getFullPathName().toStdString(), packId + "_Cover");
+
+    const FolderListing listing (coverFolder);
+
+    for (const auto& entry : listing.entries())
+    {
+        if (entry.isFolder)
+            continue;
+
+        if (matchesSuffixPattern (entry.name, ".jpg") || matchesSuffixPattern (entry.name, ".jpeg") ||
+            matchesSuffixPattern (entry.name, ".png"))
+            return childPath (coverFolder, entry.name);
+    }
+
+    return {};
+}
+
+} // namespace alc

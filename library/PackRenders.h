@@ -1,0 +1,17 @@
+#pragma once
+
+#include "library/Library.h"
+
+#include <juce_core/juce_core.h>
+
+namespace alc
+{
+
+/** Fills the renders of a pack's elements (sorted by name) from the Ogg Vorbis files in its
+    render folder ("<packId>_Render"), each named "<element name>_<tempo>.ogg". Files named
+    after the pack itself, without a tempo, or for no element are ignored; of two files with the
+    same tempo for one element, the later by name wins.
+*/
+void attachRenders (const juce::File& renderFolder, Pack& pack);
+
+} // namespace alc

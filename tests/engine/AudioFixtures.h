@@ -1,0 +1,36 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <functional>
+
+/** Small deterministic audio files for the engine's tests and benchmarks, written with JUCE's
+    own WAV and Ogg Vorbis writers.
+*/
+namespace audio_fixtures
+{
+
+/** A buffer whose sample i of channel c is sample (c, i). */
+juce::AudioBuffer<float> makeAudio (int numChannels, int numSamples, const std::function<float (int, int)>& sample);
+
+/** A sine at frequency per channel, each channel at its own level (0.5, 0.4, ...). */
+juce::AudioBuffer<float> makeTone (int numChannels, int numSamples, double sampleRate, double frequency = 441.0);
+
+/** Something like a rendered loop: a chord of tones over noise hits on every eighth note at
+    120 BPM, decaying; broadband, so a codec has to spend as much on it as on music.
+*/
+juce::AudioBuffer<float> makeGroove (int numChannels, int numSamples, double sampleRate);
+
+/** Deterministic noise in [-0.5, 0.5): distinct values that expose any misplaced sample. */
+juce::AudioBuffer<float> makeNoise (int numChannels, int numSamples, juce::int64 seed = 1);
+
+/** Writes audio as 32-bit float WAV, so every sample reads back exactly. */
+juce::File writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate);
+
+/** Writes audio as Ogg Vorbis at a middle quality setting. */
+juce::File writeOgg (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate);
+
+/** Reads a whole file back; rate receives its sample rate. Empty when unreadable. */
+juce::AudioBuffer<float> readAudio (const juce::File& file, double& rate);
+
+} // namespace audio_fixtures

@@ -1,0 +1,106 @@
+#include "AudioFixtures.h"
+#include "tests/TestUtilities.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct RunResult
+{
+    int exitCode = -1;
+    juce::String output;
+};
+
+RunResult runLumbra (const juce::StringArray& arguments)
+{
+    juce::StringArray command{LUMBRA_EXECUTABLE};
+    command.addArray (arguments);
+
+    juce::ChildProcess process;
+    if (!process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return {};
+
+    RunResult result;
+    result.output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (60000);
+    result.exitCode = (int) process.getExitCode();
+    return result;
+}
+
+class PreviewCommandTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // Two short renders of an element at 48 kHz: a tone per tempo.
+        for (auto [bpm, frequency] : {std::pair{120, 220.0}, std::pair{133, 330.0}})
+            renders += (renders.isEmpty() ? "{" : ", ") + juce::String ("\"") + juce::String (bpm) + "\": " +
+                       juce::JSON::toString (
+                           audio_fixtures::writeWav (folder.getChildFile ("el_" + juce::String (bpm) + ".wav"),
+                                                     audio_fixtures::makeTone (2, 96000, 48000.0, frequency), 48000.0)
+                               .getFullPathName());
+        renders += "}";
+    }
+
+    juce::File folder = testing_utilities::freshFolder ("preview-command");
+    juce::String renders;
+    juce::File out = folder.getChildFile ("bounce.wav");
+};
+} // namespace
+
+TEST_F (PreviewCommandTest, BouncesAFreeRunningPreviewAtTheHostTempo)
+{
+    const auto result = runLumbra ({"preview", "--renders", renders, "--out", out.getFullPathName(), "--host-rate",
+                                    "44100", "--block", "512", "--host-bpm", "133", "--seconds", "1.5"});
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+
+    double rate = 0.0;
+    const auto audio = audio_fixtures::readAudio (out, rate);
+    EXPECT_EQ (rate, 44100.0);
+    EXPECT_EQ (audio.getNumChannels(), 2);
+    EXPECT_EQ (audio.getNumSamples(), 66150);
+    EXPECT_GT (audio.getRMSLevel (0, 4096, 60000), 0.2f);
+    EXPECT_GT (audio.getRMSLevel (1, 4096, 60000), 0.2f);
+
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        juce::WavAudioFormat().createReaderFor (new juce::FileInputStream (out), true));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_TRUE (reader->usesFloatingPointData);
+    EXPECT_EQ (reader->bitsPerSample, 32u);
+
+    // The settled host tempo chose the 133 render, resampled to the host's rate.
+    EXPECT_TRUE (result.output.contains ("[RESAMPLE] direct, ratio=1.0884, fileSR=48000, hostSR=44100"));
+    EXPECT_TRUE (result.output.contains ("el_133.wav, fileSR: 48000, hostSR: 44100, resampled: yes"));
+    EXPECT_FALSE (result.output.contains ("[RENDER_MISMATCH]"));
+}
+
+TEST_F (PreviewCommandTest, BouncesAPreviewSyncedToAPlayingTransport)
+{
+    const auto result =
+        runLumbra ({"preview", "--renders", renders, "--out", out.getFullPathName(), "--host-rate", "48000", "--block",
+                    "256", "--host-bpm", "120", "--play-from-ppq", "8", "--seconds", "1"});
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+
+    double rate = 0.0;
+    const auto audio = audio_fixtures::readAudio (out, rate);
+    EXPECT_EQ (rate, 48000.0);
+    EXPECT_EQ (audio.getNumSamples(), 48000);
+    EXPECT_GT (audio.getRMSLevel (0, 4096, 40000), 0.2f);
+
+    EXPECT_TRUE (result.output.contains ("[RESAMPLE] NONE"));
+    EXPECT_TRUE (result.output.contains ("[FADE] fadeOutForSync started (host transport START)"));
+    EXPECT_TRUE (result.output.contains ("[SYNC_DIAG] FIRST | ppq=8.010667 |")) << result.output;
+}
+
+TEST_F (PreviewCommandTest, FailsWhenNothingCanBePlayed)
+{
+    const auto missing = runLumbra (
+        {"preview", "--renders", "{\"120\": \"/nowhere/x.wav\"}", "--out", out.getFullPathName(), "--seconds", "1"});
+    EXPECT_EQ (missing.exitCode, 1);
+    EXPECT_TRUE (missing.output.contains ("no render could be loaded"));
+    EXPECT_FALSE (out.exists());
+
+    EXPECT_EQ (runLumbra ({"preview", "--out", out.getFullPathName()}).exitCode, 2);
+    EXPECT_EQ (
+        runLumbra ({"preview", "--renders", renders, "--out", out.getFullPathName(), "--block", "zero"}).exitCode, 2);
+}

@@ -1,0 +1,152 @@
+#include "EngineTestSupport.h"
+#include "support/DiagnosticLog.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <pthread.h>
+
+#include <atomic>
+#include <cstdlib>
+
+// Counts heap calls and mutex waits made by a thread while it is armed. The hooks replace the
+// C library's allocator entry points for this program only, so they also see what operator
+// new, JUCE's heap blocks and juce::String allocate.
+namespace
+{
+thread_local bool armed = false;
+std::atomic<int> allocations{0};
+std::atomic<int> releases{0};
+std::atomic<int> mutexWaits{0};
+
+using MutexLock = int (*) (pthread_mutex_t*);
+MutexLock realMutexLock = reinterpret_cast<MutexLock> (dlsym (RTLD_NEXT, "pthread_mutex_lock"));
+
+struct Armed
+{
+    Armed()
+    {
+        allocations = releases = mutexWaits = 0;
+        armed = true;
+    }
+    ~Armed() { armed = false; }
+};
+} // namespace
+
+extern "C"
+{
+    void* __libc_malloc (size_t);
+    void* __libc_calloc (size_t, size_t);
+    void* __libc_realloc (void*, size_t);
+    void __libc_free (void*);
+
+    void* malloc (size_t size)
+    {
+        if (armed)
+            ++allocations;
+        return __libc_malloc (size);
+    }
+
+    void* calloc (size_t count, size_t size)
+    {
+        if (armed)
+            ++allocations;
+        return __libc_calloc (count, size);
+    }
+
+    void* realloc (void* pointer, size_t size)
+    {
+        if (armed)
+            ++allocations;
+        return __libc_realloc (pointer, size);
+    }
+
+    void free (void* pointer)
+    {
+        if (armed && pointer != nullptr)
+            ++releases;
+        __libc_free (pointer);
+    }
+
+    int pthread_mutex_lock (pthread_mutex_t* mutex)
+    {
+        if (armed)
+            ++mutexWaits;
+        return realMutexLock (mutex);
+    }
+}
+
+using namespace engine_testing;
+
+TEST (RealtimeSafety, TheHooksSeeAllocationsAndLocks)
+{
+    pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
+    {
+        const Armed check;
+        juce::String text ("a string long enough to need the heap");
+        text << " and more";
+        pthread_mutex_lock (&mutex);
+        pthread_mutex_unlock (&mutex);
+    }
+    EXPECT_GE (allocations.load(), 1);
+    EXPECT_GE (releases.load(), 1);
+    EXPECT_EQ (mutexWaits.load(), 1);
+}
+
+TEST (RealtimeSafety, ProcessNeverAllocatesFreesOrWaits)
+{
+    alc::PreviewEngine engine;
+    engine.prepare (44100.0, 512);
+    engine.setVolume (1.0f);
+    alc::DiagnosticLog::getInstance().flushPending();
+
+    ScriptedPlayHead host;
+    juce::AudioBuffer<float> block (2, 512);
+    int blocks = 0;
+    auto run = [&] (int count, juce::AudioPlayHead* playHead, int size = 512)
+    {
+        for (int b = 0; b < count; ++b, ++blocks)
+        {
+            block.setSize (2, size, false, false, true);
+            block.clear();
+            const Armed check;
+            engine.process (block, playHead, 120.0);
+            EXPECT_EQ (allocations.load(), 0) << "block " << blocks;
+            EXPECT_EQ (releases.load(), 0) << "block " << blocks;
+            EXPECT_EQ (mutexWaits.load(), 0) << "block " << blocks;
+        }
+    };
+
+    run (2, nullptr); // idle
+    engine.installLoop (makeConstantLoop (0.5f, 5000, 2));
+    run (10, nullptr, 256); // free-running, fade-in, short blocks, tempo message
+
+    host.play (0.0);
+    for (int b = 0; b < 120; ++b) // fading block, then synced with FIRST and periodic reports
+    {
+        host.play (b * 0.05, 120.0 + (b % 3), b * 512);
+        run (1, &host);
+    }
+
+    engine.installLoop (makeConstantLoop (0.25f, 4000, 1, 48000)); // synced swap to a mono loop at another rate
+    engine.setVolume (0.3f);
+    for (int b = 0; b < 12; ++b) // through the end of the crossfade, which lets the old loop go
+    {
+        host.play (6.0 + b * 0.05);
+        run (1, &host);
+    }
+
+    host.stop (7.0);
+    run (8, &host); // host stop, fade-out, stopped notice
+
+    engine.installLoop (makeConstantLoop (0.5f, 5000, 2));
+    {
+        const juce::SpinLock::ScopedLockType installing (alc::PreviewEngineTestAccess::bufferLock (engine));
+        run (1, nullptr); // the skipped block
+    }
+    engine.requestStop();
+    run (8, nullptr);
+    EXPECT_FALSE (engine.isPlaying());
+
+    alc::DiagnosticLog::getInstance().flushPending();
+}

@@ -1,0 +1,118 @@
+#include "tests/library/LibraryFixture.h"
+
+#include <array>
+#include <cstdio>
+
+namespace library_fixture
+{
+
+namespace
+{
+    juce::File childOf (const juce::File& root, const std::string& relativePath)
+    {
+        return root.getChildFile (juce::String::fromUTF8 (relativePath.data(), (int) relativePath.size()));
+    }
+
+    void writeEmptyFile (const juce::File& file)
+    {
+        if (auto* handle = std::fopen (file.getFullPathName().toRawUTF8(), "wb"))
+            std::fclose (handle);
+    }
+} // namespace
+
+void makeTree (const juce::File& root, const std::vector<std::string>& relativePaths)
+{
+    root.createDirectory();
+
+    for (const auto& path : relativePaths)
+    {
+        const auto entry = childOf (root, path);
+
+        if (!path.empty() && path.back() == '/')
+        {
+            entry.createDirectory();
+        }
+        else
+        {
+            entry.getParentDirectory().createDirectory();
+            writeEmptyFile (entry);
+        }
+    }
+}
+
+std::string bigPackId (int index)
+{
+    static constexpr std::array<const char*, 4> keys{"Am", "Fm", "C", "Gsm"};
+    static constexpr std::array<int, 3> tempos{120, 133, 145};
+
+    const auto number = juce::String (index).paddedLeft ('0', 4);
+    return ("Pack " + number + "_" + keys[(std::size_t) index % keys.size()] + "_" +
+            juce::String (tempos[(std::size_t) index % tempos.size()]) + "_1_0")
+        .toStdString();
+}
+
+std::string bigElementName (int index)
+{
+    static constexpr std::array<const char*, 5> categories{"Drums", "Bass", "Synth", "FX", "Vox"};
+    static constexpr std::array<const char*, 5> devices{"Drum_Rack", "Operator", "Wavetable", "Simpler", "Sampler"};
+
+    const auto slot = (std::size_t) index % categories.size();
+    return (juce::String (categories[slot]) + "_Loop " + juce::String (index).paddedLeft ('0', 2) + "_Am_120_" +
+            devices[slot])
+        .toStdString();
+}
+
+std::size_t writeBigLibrary (const juce::File& root, int packCount, const PackShape& shape)
+{
+    std::size_t made = 0;
+    root.createDirectory();
+
+    const auto folder = [&made] (const juce::File& f)
+    {
+        f.createDirectory();
+        ++made;
+        return f;
+    };
+    const auto file = [&made] (const juce::File& f)
+    {
+        writeEmptyFile (f);
+        ++made;
+    };
+
+    for (int p = 0; p < packCount; ++p)
+    {
+        const juce::String id (bigPackId (p));
+        const auto pack = folder (root.getChildFile (id));
+
+        file (pack.getChildFile ("_Author_Fixture_Audio.txt"));
+        file (pack.getChildFile ("_Genre_Deep_House.txt"));
+        file (pack.getChildFile ("_Checked_by_QA_Desk.txt"));
+        file (folder (pack.getChildFile (id + "_Cover")).getChildFile ("cover.png"));
+
+        const auto clips = folder (pack.getChildFile (id + "_alc"));
+        const auto renders = folder (pack.getChildFile (id + "_Render"));
+
+        for (int e = 0; e < shape.elements; ++e)
+        {
+            const juce::String name (bigElementName (e));
+
+            if (e < shape.projectFolders)
+            {
+                const auto project = folder (clips.getChildFile (name + " Project"));
+                file (project.getChildFile (name + ".alc"));
+                file (folder (project.getChildFile ("Samples")).getChildFile ("sample.wav"));
+            }
+            else
+            {
+                file (clips.getChildFile (name + ".alc"));
+            }
+
+            for (auto tempo : shape.renderTempos)
+                file (renders.getChildFile (name + "_" + juce::String (tempo) + ".ogg"));
+        }
+    }
+
+    return made;
+}
+
+} // namespace library_fixture

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+/** Library folders on disk for the library tests and the scan benchmark: small trees named
+    entry by entry, and big regular libraries of many packs.
+*/
+namespace library_fixture
+{
+
+/** Creates the entries below root: a path ending in "/" is a folder, any other an empty file;
+    parent folders are made as needed. Paths use "/" on every platform.
+*/
+void makeTree (const juce::File& root, const std::vector<std::string>& relativePaths);
+
+/** The shape of each pack of a big library. */
+struct PackShape
+{
+    int elements = 50;
+    int projectFolders = 10; // of the elements, how many lie in project folders with a Samples folder
+    std::vector<int> renderTempos{120, 133, 145};
+};
+
+/** The folder name of pack number index of a big library, such as "Pack 0007_Am_120_1_0". */
+std::string bigPackId (int index);
+
+/** The element name of element number index of a big library's pack. */
+std::string bigElementName (int index);
+
+/** Writes packCount packs of the given shape below root, each with its three marker files, a
+    cover image, its elements and one render per element and tempo. Returns how many files and
+    folders it made.
+*/
+std::size_t writeBigLibrary (const juce::File& root, int packCount, const PackShape& shape = {});
+
+} // namespace library_fixture

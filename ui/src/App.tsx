@@ -1,0 +1,436 @@
+// The library page: packs, a pack's elements, search over everything, previews and the
+// keyboard. State the plug-in owns (playback, tempo) lives in the Player; the rest is here.
+
+import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { defaultSettings, loadLibrary, loadSettings, type GlobalSettings } from './api';
+import type { Bridge } from './bridge';
+import { About } from './components/About';
+import { ElementList } from './components/ElementList';
+import { FilterBar } from './components/FilterBar';
+import { BackIcon, CloseIcon, GridIcon, InfoIcon, LibraryIcon, ListIcon, SearchIcon, WarningIcon } from './components/Icons';
+import { LibraryHelp } from './components/LibraryHelp';
+import { Onboarding } from './components/Onboarding';
+import { Cover, PackBrowser, packRowOf, type PackLayout } from './components/PackBrowser';
+import { PlayerBar } from './components/PlayerBar';
+import type { VirtualListHandle } from './components/VirtualList';
+import { virtualKeyCode } from './keys';
+import {
+  applyFilter,
+  buildIndex,
+  counted,
+  filterOptions,
+  matchesAll,
+  noFilter,
+  packElements,
+  prepareSearch,
+  queryTerms,
+  searchText,
+  Searcher,
+  type ElementEntry,
+  type ElementFilter,
+  type LibraryIndex,
+  type PackEntry,
+} from './library';
+import { metrics } from './metrics';
+import type { Player } from './player';
+import { useStore } from './store';
+
+type View = { kind: 'library' } | { kind: 'pack'; pack: number };
+type Overlay = 'about' | 'onboarding' | null;
+
+interface Loaded {
+  index: LibraryIndex;
+  searcher: Searcher;
+}
+
+export function App({ bridge, player }: { bridge: Bridge; player: Player }) {
+  const [settings, setSettings] = useState<GlobalSettings | null>(null);
+  const [library, setLibrary] = useState<Loaded | null>(null);
+  const [loadError, setLoadError] = useState<string | null>(null);
+  const [view, setView] = useState<View>({ kind: 'library' });
+  const [layout, setLayout] = useState<PackLayout>('grid');
+  const [query, setQuery] = useState('');
+  const [filter, setFilter] = useState<ElementFilter>(noFilter);
+  const [selectedId, setSelectedId] = useState<number | null>(null);
+  const [selectedPack, setSelectedPack] = useState(-1);
+  const [overlay, setOverlay] = useState<Overlay>(null);
+  const tempo = useStore(player.tempo);
+  const searchInput = useRef<HTMLInputElement>(null);
+  const elementList = useRef<VirtualListHandle | null>(null);
+  const packList = useRef<VirtualListHandle | null>(null);
+
+  const load = () => {
+    setLoadError(null);
+    loadLibrary()
+      .then((lib) => {
+        const fetched = performance.now();
+        const index = buildIndex(lib);
+        metrics.indexMs = performance.now() - fetched;
+        metrics.elementCount = index.elements.length;
+        setLibrary({ index, searcher: new Searcher(index) });
+      })
+      .catch((e) => setLoadError(String(e?.message ?? e)));
+  };
+
+  useEffect(() => {
+    loadSettings()
+      .catch(() => defaultSettings)
+      .then((s) => {
+        setSettings(s);
+        player.setInitialTempo(s.currentHostBpm);
+        if (!s.onboardingCompleted) setOverlay('onboarding');
+      });
+    load();
+  }, []);
+
+  useEffect(() => {
+    if (!library) return;
+    // Two frames: the first runs before the browser paints the committed list.
+    requestAnimationFrame(() =>
+      requestAnimationFrame(() => {
+        metrics.firstRenderMs ??= performance.now();
+        prepareSearch(library.index).then(() => (metrics.searchReadyMs ??= performance.now()));
+      })
+    );
+  }, [library]);
+
+  const theme = settings?.theme === 'light' ? 'light' : 'dark';
+  const side = settings?.sidebarSide === 'left' ? 'left' : 'right';
+  useEffect(() => {
+    document.documentElement.dataset.theme = theme;
+  }, [theme]);
+  // The texts are English only; the language code still tells assistive tools and hyphenation.
+  useEffect(() => {
+    if (settings?.language) document.documentElement.lang = settings.language;
+  }, [settings?.language]);
+
+  const index = library?.index;
+  const pack: PackEntry | null = index && view.kind === 'pack' ? index.packs[view.pack] ?? null : null;
+
+  const search = useMemo(() => {
+    if (!library || view.kind !== 'library' || queryTerms(query).length === 0) return null;
+    const t0 = performance.now();
+    const result = library.searcher.search(query);
+    metrics.lastSearchMs = performance.now() - t0;
+    return result;
+  }, [library, view, query]);
+
+  const baseEntries: ElementEntry[] | null = useMemo(() => {
+    if (!index) return null;
+    if (pack) {
+      const all = packElements(index, pack);
+      const terms = queryTerms(query);
+      return terms.length ? all.filter((e) => matchesAll(searchText(e), terms)) : all;
+    }
+    return search ? search.elements : null;
+  }, [index, pack, search, query]);
+
+  const entries = useMemo(() => (baseEntries ? applyFilter(baseEntries, filter) : null), [baseEntries, filter]);
+  const options = useMemo(() => (baseEntries ? filterOptions(baseEntries) : null), [baseEntries]);
+  const packs = search ? search.packs : index?.packs ?? [];
+
+  const openPack = (p: PackEntry) => {
+    setView({ kind: 'pack', pack: p.index });
+    setSelectedPack(p.index);
+    setQuery('');
+    setFilter(noFilter);
+    setSelectedId(null);
+  };
+  const goHome = () => {
+    setView({ kind: 'library' });
+    setQuery('');
+    setFilter(noFilter);
+    setSelectedId(null);
+  };
+  const activate = (entry: ElementEntry) => {
+    setSelectedId(entry.id);
+    if (player.playback.get().playingId === entry.id) player.stop();
+    else player.play(entry);
+  };
+
+  // The keyboard handler is installed once; it reads the current state through this ref.
+  const current = useRef({ entries, packs, selectedId, selectedPack, overlay, layout, view, query });
+  current.current = { entries, packs, selectedId, selectedPack, overlay, layout, view, query };
+
+  useEffect(() => {
+    const forwarded = new Map<string, number>();
+
+    const move = (delta: number) => {
+      const s = current.current;
+      if (s.entries) {
+        if (s.entries.length === 0) return;
+        const at = s.entries.findIndex((e) => e.id === s.selectedId);
+        const next = at < 0 ? (delta > 0 ? 0 : s.entries.length - 1) : Math.min(s.entries.length - 1, Math.max(0, at + delta));
+        if (next === at) return;
+        const entry = s.entries[next];
+        setSelectedId(entry.id);
+        player.audition(entry);
+        elementList.current?.scrollToIndex(next);
+      } else if (s.packs.length > 0) {
+        const at = s.packs.findIndex((p) => p.index === s.selectedPack);
+        const next = at < 0 ? 0 : Math.min(s.packs.length - 1, Math.max(0, at + delta));
+        setSelectedPack(s.packs[next].index);
+        packList.current?.scrollToIndex(packRowOf(s.layout, next));
+      }
+    };
+
+    const enter = () => {
+      const s = current.current;
+      if (s.entries) {
+        const entry = s.entries.find((e) => e.id === s.selectedId);
+        if (entry) player.play(entry);
+      } else {
+        const p = s.packs.find((p) => p.index === s.selectedPack);
+        if (p) openPack(p);
+      }
+    };
+
+    const onKeyDown = (e: KeyboardEvent) => {
+      const s = current.current;
+      const target = e.target as HTMLElement | null;
+      if (target === searchInput.current) {
+        if (e.key === 'ArrowDown' || e.key === 'ArrowUp') {
+          e.preventDefault();
+          searchInput.current!.blur();
+          move(e.key === 'ArrowDown' ? 1 : -1);
+        } else if (e.key === 'Escape') {
+          if (s.query) setQuery('');
+          else searchInput.current!.blur();
+        }
+        return;
+      }
+      if (isTextEntry(target)) return;
+      if (s.overlay) {
+        if (e.key === 'Escape' && s.overlay === 'about') setOverlay(null);
+        return;
+      }
+      // A control reached with Tab keeps its own Enter and Space.
+      if ((e.key === 'Enter' || e.key === ' ') && isControl(target)) return;
+      switch (e.key) {
+        case 'ArrowDown':
+        case 'ArrowUp':
+          e.preventDefault();
+          move(e.key === 'ArrowDown' ? 1 : -1);
+          return;
+        case 'Enter':
+          e.preventDefault();
+          enter();
+          return;
+        case 'Escape':
+          e.preventDefault();
+          player.stop();
+          return;
+      }
+      const key = virtualKeyCode(e);
+      if (key === 0) return;
+      bridge.emit('forwardKeyDown', { key });
+      forwarded.set(e.code || e.key, key);
+      // Keep Space and the navigation keys from also scrolling the page.
+      if (key === 32 || (key >= 33 && key <= 40)) e.preventDefault();
+    };
+
+    const onKeyUp = (e: KeyboardEvent) => {
+      const key = forwarded.get(e.code || e.key);
+      if (key === undefined) return;
+      forwarded.delete(e.code || e.key);
+      bridge.emit('forwardKeyUp', { key });
+      if (key === 32) e.preventDefault();
+    };
+
+    // Keys held when the page loses focus would otherwise stay down in the host.
+    const onBlur = () => {
+      for (const key of forwarded.values()) bridge.emit('forwardKeyUp', { key });
+      forwarded.clear();
+    };
+
+    // A control clicked with the mouse would keep the focus and swallow the next Space, which
+    // belongs to the host's transport. Capture phase: the click's own re-render may already
+    // have replaced the clicked node by the time the event bubbles up.
+    const onClick = (e: MouseEvent) => {
+      const control = (e.target as HTMLElement | null)?.closest?.('button, input[type=range]') as HTMLElement | null;
+      if (control && e.detail > 0) control.blur();
+    };
+
+    document.addEventListener('keydown', onKeyDown);
+    document.addEventListener('keyup', onKeyUp);
+    document.addEventListener('click', onClick, true);
+    window.addEventListener('blur', onBlur);
+    return () => {
+      window.removeEventListener('blur', onBlur);
+      document.removeEventListener('keydown', onKeyDown);
+      document.removeEventListener('keyup', onKeyUp);
+      document.removeEventListener('click', onClick, true);
+    };
+  }, []);
+
+  const elementCount = index?.elements.length ?? 0;
+
+  let content;
+  if (loadError) {
+    content = (
+      <div class="empty">
+        <h2>The library could not be read</h2>
+        <p class="muted">{loadError}</p>
+        <button class="primary" onClick={load}>
+          Try again
+        </button>
+      </div>
+    );
+  } else if (!index) {
+    content = <div class="empty loading">Reading your library…</div>;
+  } else if (index.packs.length === 0) {
+    content = (
+      <div class="empty" data-testid="empty-library">
+        <h2>No packs yet</h2>
+        <LibraryHelp rootPath={index.rootPath} />
+      </div>
+    );
+  } else if (entries && options && baseEntries) {
+    content = (
+      <>
+        {pack && <PackHeader entry={pack} />}
+        {search && search.packs.length > 0 && (
+          <div class="pack-hits" aria-label="Matching packs">
+            {search.packs.slice(0, 24).map((p) => (
+              <button key={p.index} class="chip" onClick={() => openPack(p)}>
+                {p.pack.name}
+              </button>
+            ))}
+            {search.packs.length > 24 && <span class="chip more">+{search.packs.length - 24}</span>}
+          </div>
+        )}
+        <FilterBar options={options} filter={filter} onChange={setFilter} shown={entries.length} total={baseEntries.length} />
+        {entries.length === 0 ? (
+          <div class="empty small">
+            {pack && pack.count === 0
+              ? `This pack has no clips: its folder ${pack.pack.id}_alc is missing or empty.`
+              : baseEntries.length > 0
+                ? 'Nothing matches these filters.'
+                : search && search.packs.length > 0
+                  ? `No single element matches “${query}”; the packs above do.`
+                  : `Nothing matches “${query}”.`}
+          </div>
+        ) : (
+          <ElementList
+            entries={entries}
+            selectedId={selectedId}
+            showPack={!pack}
+            player={player}
+            onActivate={activate}
+            onDragOut={(entry) => bridge.emit('startDrag', { alcPath: entry.element.alcPath })}
+            handle={(h) => (elementList.current = h)}
+            resetKey={`${pack?.index ?? 'all'}|${query}|${filter.category}|${filter.key}|${filter.bpm}`}
+          />
+        )}
+      </>
+    );
+  } else {
+    content = (
+      <PackBrowser
+        packs={packs}
+        layout={layout}
+        selected={packs.findIndex((p) => p.index === selectedPack)}
+        onOpen={openPack}
+        handle={(h) => (packList.current = h)}
+      />
+    );
+  }
+
+  return (
+    <div class={'app side-' + side}>
+      <nav class="rail" aria-label="Views">
+        <button class={'icon-button' + (view.kind === 'library' && !query ? ' active' : '')} aria-label="Library" title="Library" onClick={goHome}>
+          <LibraryIcon />
+        </button>
+        <button
+          class="icon-button"
+          aria-label={layout === 'grid' ? 'Show packs as a list' : 'Show packs as a grid'}
+          title={layout === 'grid' ? 'List' : 'Grid'}
+          onClick={() => {
+            setLayout(layout === 'grid' ? 'list' : 'grid');
+            if (view.kind !== 'library' || query) goHome();
+          }}
+        >
+          {layout === 'grid' ? <ListIcon /> : <GridIcon />}
+        </button>
+        <span class="rail-space" />
+        <button class={'icon-button' + (overlay === 'about' ? ' active' : '')} aria-label="About" title="About" onClick={() => setOverlay('about')}>
+          <InfoIcon />
+        </button>
+      </nav>
+      <main>
+        <header class="top">
+          {view.kind === 'pack' && (
+            <button class="icon-button" aria-label="Back to the library" onClick={goHome}>
+              <BackIcon />
+            </button>
+          )}
+          <label class="search">
+            <SearchIcon size={16} />
+            <input
+              ref={searchInput}
+              type="search"
+              aria-label="Search"
+              placeholder={pack ? `Search ${pack.pack.name}` : `Search ${elementCount ? elementCount.toLocaleString('en') + ' ' : ''}loops`}
+              value={query}
+              onInput={(e) => setQuery((e.target as HTMLInputElement).value)}
+            />
+          </label>
+          <span class={'tempo-chip' + (tempo.mismatch ? ' warn' : '')} title="Previews follow this tempo" data-testid="tempo">
+            {tempo.followedBpm} BPM
+          </span>
+        </header>
+        {tempo.mismatch && (
+          <div class="notice" role="alert">
+            <WarningIcon size={16} />
+            <span>
+              <strong>No render for this tempo.</strong> The host runs at {tempo.hostBpm} BPM; packs are rendered at 120, 133 and 145
+              BPM, so previews play the renders for {tempo.followedBpm} BPM.
+            </span>
+            <button class="icon-button" aria-label="Dismiss" onClick={() => player.dismissMismatch()}>
+              <CloseIcon size={14} />
+            </button>
+          </div>
+        )}
+        <div class="content">{content}</div>
+        <PlayerBar player={player} />
+      </main>
+      {overlay === 'about' && (
+        <About
+          bridge={bridge}
+          rootPath={index?.rootPath ?? ''}
+          packCount={index?.packs.length ?? 0}
+          elementCount={elementCount}
+          onClose={() => setOverlay(null)}
+          onShowIntroduction={() => setOverlay('onboarding')}
+        />
+      )}
+      {overlay === 'onboarding' && <Onboarding bridge={bridge} onDone={() => setOverlay(null)} />}
+    </div>
+  );
+}
+
+function PackHeader({ entry }: { entry: PackEntry }) {
+  const p = entry.pack;
+  return (
+    <div class="pack-header">
+      <Cover pack={p} />
+      <div class="pack-text">
+        <h2 class="pack-name">{p.name}</h2>
+        <span class="pack-meta">{[p.key, `${p.bpm} BPM`, `v${p.version}`, counted(entry.count, 'element')].filter(Boolean).join(' · ')}</span>
+        <span class="pack-meta">{[p.author && `by ${p.author}`, p.genre].filter(Boolean).join(' · ')}</span>
+        {p.checkedBy && <span class="pack-meta checked">Checked by {p.checkedBy}</span>}
+      </div>
+    </div>
+  );
+}
+
+function isTextEntry(el: HTMLElement | null): boolean {
+  if (!el) return false;
+  if (el.isContentEditable || el.tagName === 'TEXTAREA' || el.tagName === 'SELECT') return true;
+  return el.tagName === 'INPUT' && !['range', 'checkbox', 'radio', 'button'].includes((el as HTMLInputElement).type);
+}
+
+function isControl(el: HTMLElement | null): boolean {
+  return !!el && (el.tagName === 'BUTTON' || el.tagName === 'A' || el.tagName === 'INPUT');
+}

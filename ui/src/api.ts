@@ -1,0 +1,71 @@
+// Resources the plug-in answers below the page's own root. All URLs are relative so the page
+// works under any resource-provider root (juce://juce.backend/, https://juce.backend/, a dev server).
+
+import { readLibrary, type Library } from './library';
+import { metrics } from './metrics';
+
+export interface GlobalSettings {
+  onboardingCompleted: boolean;
+  sidebarSide: string;
+  theme: string;
+  language: string;
+  currentHostBpm: number;
+}
+
+export type SystemInfo = Record<string, unknown>;
+
+export const defaultSettings: GlobalSettings = {
+  onboardingCompleted: false,
+  sidebarSide: 'right',
+  theme: 'dark',
+  language: 'en',
+  currentHostBpm: 120,
+};
+
+async function fetchJson(url: string): Promise<unknown> {
+  const response = await fetch(url, { cache: 'no-store' });
+  if (!response.ok) throw new Error(`${url}: ${response.status}`);
+  return response.json();
+}
+
+export async function loadLibrary(): Promise<Library> {
+  const started = performance.now();
+  const response = await fetch('api/library.json', { cache: 'no-store' });
+  if (!response.ok) throw new Error(`api/library.json: ${response.status}`);
+  const text = await response.text();
+  const received = performance.now();
+  const library = readLibrary(JSON.parse(text));
+  metrics.libraryTransferMs = received - started;
+  metrics.libraryParseMs = performance.now() - received;
+  metrics.libraryBytes = text.length;
+  return library;
+}
+
+export async function loadSettings(): Promise<GlobalSettings> {
+  const v = (await fetchJson('api/global-settings.json')) as Record<string, unknown>;
+  const text = (x: unknown, fallback: string) => (typeof x === 'string' ? x : fallback);
+  return {
+    onboardingCompleted: v?.onboardingCompleted === true,
+    sidebarSide: text(v?.sidebarSide, defaultSettings.sidebarSide),
+    theme: text(v?.theme, defaultSettings.theme),
+    language: text(v?.language, defaultSettings.language),
+    currentHostBpm:
+      typeof v?.currentHostBpm === 'number' ? Math.round(v.currentHostBpm) : defaultSettings.currentHostBpm,
+  };
+}
+
+export async function loadSystemInfo(): Promise<SystemInfo> {
+  const v = await fetchJson('api/system-info.json');
+  return v && typeof v === 'object' ? (v as SystemInfo) : {};
+}
+
+export async function fetchPeaks(): Promise<number[]> {
+  return toPeaks(await fetchJson('api/waveform-peaks'));
+}
+
+export function toPeaks(v: unknown): number[] {
+  return Array.isArray(v) ? v.map((x) => (typeof x === 'number' && Number.isFinite(x) ? x : 0)) : [];
+}
+
+// The plug-in decodes "+" as a space, so "+" must travel as %2B; encodeURIComponent does that.
+export const coverUrl = (path: string) => 'api/covers/' + encodeURIComponent(path);

@@ -1,0 +1,158 @@
+// The element rows: click to audition, drag to take the clip into the host. The playing row
+// shows the loop's waveform and how far it has played.
+
+import { useEffect, useRef } from 'preact/hooks';
+import { renderTemposOf, type ElementEntry } from '../library';
+import type { Player } from '../player';
+import { useStore } from '../store';
+import { chooseRender } from '../tempo';
+import { FolderIcon, PlayIcon, StopIcon } from './Icons';
+import { VirtualList, type VirtualListHandle } from './VirtualList';
+
+export const elementRowHeight = 52;
+
+/** Movement (CSS pixels) after which a press on a row becomes a drag instead of a click. */
+const dragThreshold = 5;
+
+interface Props {
+  entries: ElementEntry[];
+  selectedId: number | null;
+  showPack: boolean;
+  player: Player;
+  onActivate: (entry: ElementEntry) => void;
+  onDragOut: (entry: ElementEntry) => void;
+  handle?: (h: VirtualListHandle) => void;
+  resetKey?: unknown;
+}
+
+export function ElementList(props: Props) {
+  const { entries, selectedId, showPack, player, onActivate, onDragOut } = props;
+  const playingId = useStore(player.playback, (s) => s.playingId);
+  const followedBpm = useStore(player.tempo, (s) => s.followedBpm);
+  const press = useRef<{ x: number; y: number; entry: ElementEntry; dragged: boolean } | null>(null);
+
+  const onPointerDown = (e: PointerEvent, entry: ElementEntry) => {
+    if (e.button !== 0) return;
+    press.current = { x: e.clientX, y: e.clientY, entry, dragged: false };
+  };
+  const onPointerMove = (e: PointerEvent) => {
+    const p = press.current;
+    if (!p || p.dragged || (e.buttons & 1) === 0) return;
+    if (Math.hypot(e.clientX - p.x, e.clientY - p.y) < dragThreshold) return;
+    p.dragged = true;
+    // The plug-in runs the operating system's file drag; the page only says which file.
+    onDragOut(p.entry);
+  };
+  const onClick = (entry: ElementEntry) => {
+    const p = press.current;
+    press.current = null;
+    if (p?.dragged) return;
+    onActivate(entry);
+  };
+
+  return (
+    <VirtualList
+      class="elements"
+      label="Elements"
+      count={entries.length}
+      rowHeight={elementRowHeight}
+      handle={props.handle}
+      resetKey={props.resetKey}
+      renderRow={(i) => {
+        const entry = entries[i];
+        const e = entry.element;
+        const playing = playingId === entry.id;
+        const tempos = renderTemposOf(entry);
+        const chosen = chooseRender(tempos, followedBpm);
+        const meta = [e.category.replace(/_/g, ' '), e.subcategory, e.key, e.bpm ? `${e.bpm} BPM` : '', e.device]
+          .filter(Boolean)
+          .join(' · ');
+        return (
+          <div
+            class={'element' + (entry.id === selectedId ? ' selected' : '') + (playing ? ' playing' : '')}
+            role="listitem"
+            aria-selected={entry.id === selectedId}
+            data-id={entry.id}
+            title={e.alcPath}
+            draggable={false}
+            onPointerDown={(ev) => onPointerDown(ev, entry)}
+            onPointerMove={onPointerMove}
+            onDragStart={(ev) => ev.preventDefault()}
+            onClick={() => onClick(entry)}
+          >
+            <span class="element-icon">{playing ? <StopIcon size={16} /> : <PlayIcon size={16} />}</span>
+            <span class="element-text">
+              <span class="element-name">{e.name.replace(/_/g, ' ')}</span>
+              {playing ? (
+                <PlayingStrip player={player} />
+              ) : (
+                <span class="element-meta">
+                  {showPack && <span class="element-pack">{entry.pack.name}</span>}
+                  {meta}
+                </span>
+              )}
+            </span>
+            {e.hasProjectFolder && (
+              <span class="badge project" title="Comes with its Live project folder and samples">
+                <FolderIcon size={12} />
+              </span>
+            )}
+            <span class="tempos" title="Renders (the highlighted one plays at the followed tempo)">
+              {tempos.length === 0 ? (
+                <span class="tempo none">no render</span>
+              ) : (
+                tempos.map((t) => (
+                  <span key={t} class={'tempo' + (t === chosen ? ' chosen' : '')}>
+                    {t}
+                  </span>
+                ))
+              )}
+            </span>
+          </div>
+        );
+      }}
+    />
+  );
+}
+
+/** Under the playing row's name: the loop's waveform, played part in the accent colour. */
+function PlayingStrip({ player }: { player: Player }) {
+  const { progress, peaks, started } = useStore(player.playback);
+  const canvas = useRef<HTMLCanvasElement>(null);
+  useEffect(() => {
+    const c = canvas.current;
+    const g = c?.getContext('2d');
+    if (!c || !g) return;
+    const ratio = window.devicePixelRatio || 1;
+    const width = Math.max(1, Math.round(c.clientWidth * ratio));
+    const height = Math.max(1, Math.round(c.clientHeight * ratio));
+    if (c.width !== width || c.height !== height) {
+      c.width = width;
+      c.height = height;
+    }
+    g.clearRect(0, 0, width, height);
+    const style = getComputedStyle(c);
+    const played = style.getPropertyValue('--played') || '#9dddf0';
+    const rest = style.getPropertyValue('--rest') || '#555';
+    if (!peaks || peaks.length === 0) {
+      // Until the peaks arrive: a progress line.
+      g.fillStyle = rest;
+      g.fillRect(0, height / 2 - ratio, width, 2 * ratio);
+      g.fillStyle = played;
+      g.fillRect(0, height / 2 - ratio, width * progress, 2 * ratio);
+      return;
+    }
+    const max = Math.max(...peaks.map(Math.abs), 1e-6);
+    const step = width / peaks.length;
+    peaks.forEach((p, i) => {
+      const h = Math.max(ratio, (Math.abs(p) / max) * height);
+      g.fillStyle = (i + 0.5) / peaks.length <= progress ? played : rest;
+      g.fillRect(i * step, (height - h) / 2, Math.max(1, step * 0.6), h);
+    });
+  }, [progress, peaks]);
+  return (
+    <span class={'strip' + (started ? '' : ' loading')}>
+      <canvas ref={canvas} class="waveform" data-peaks={peaks?.length ?? 0} data-progress={progress.toFixed(3)} aria-hidden="true" />
+    </span>
+  );
+}

@@ -1,0 +1,256 @@
+// The library index as the plug-in serves it (api/library.json), flattened once into one array
+// of elements so that filters and search run over plain arrays at typing speed.
+
+import { renderTempos } from './tempo';
+
+export interface LibraryElement {
+  name: string;
+  category: string;
+  subcategory: string;
+  key: string | null;
+  bpm: number;
+  device: string;
+  hasProjectFolder: boolean;
+  alcPath: string;
+  renders: Record<string, string>;
+}
+
+export interface LibraryPack {
+  id: string;
+  name: string;
+  key: string | null;
+  bpm: number;
+  version: string;
+  author: string;
+  checkedBy: string;
+  genre: string;
+  coverPath: string;
+  elements: LibraryElement[];
+}
+
+export interface Library {
+  rootPath: string;
+  packs: LibraryPack[];
+}
+
+export interface ElementEntry {
+  /** Position in LibraryIndex.elements; stable for the life of the index. */
+  id: number;
+  pack: LibraryPack;
+  element: LibraryElement;
+  /** Made on first use (renderTempos, searchText): the first paint should not wait for 50,000 of them. */
+  tempos?: number[];
+  text?: string;
+}
+
+export function renderTemposOf(entry: ElementEntry): number[] {
+  return (entry.tempos ??= renderTempos(entry.element.renders));
+}
+
+/** Lower-case searchable text with underscores read as spaces. */
+export function searchText(entry: ElementEntry): string {
+  const e = entry.element;
+  return (entry.text ??= normalise(
+    e.name + ' ' + e.category + ' ' + e.subcategory + ' ' + (e.key ?? '') + ' ' + e.device + ' ' + entry.pack.name
+  ));
+}
+
+/** Builds every element's search text ahead of the first search, in slices between frames. */
+export function prepareSearch(index: LibraryIndex, slice = 5000): Promise<void> {
+  return new Promise((done) => {
+    let at = 0;
+    const step = () => {
+      const end = Math.min(index.elements.length, at + slice);
+      for (; at < end; at++) searchText(index.elements[at]);
+      if (at < index.elements.length) setTimeout(step, 0);
+      else done();
+    };
+    setTimeout(step, 0);
+  });
+}
+
+export interface PackEntry {
+  index: number;
+  pack: LibraryPack;
+  text: string;
+  /** Range of this pack's elements in LibraryIndex.elements. */
+  first: number;
+  count: number;
+}
+
+export interface LibraryIndex {
+  rootPath: string;
+  packs: PackEntry[];
+  elements: ElementEntry[];
+}
+
+const str = (v: unknown): string => (typeof v === 'string' ? v : '');
+const int = (v: unknown): number => (typeof v === 'number' && Number.isFinite(v) ? Math.trunc(v) : 0);
+
+export function normalise(text: string): string {
+  return text.toLowerCase().replaceAll('_', ' ');
+}
+
+/** Reads the parsed JSON defensively: a field of the wrong type takes its empty value. */
+export function readLibrary(json: unknown): Library {
+  const root = (json && typeof json === 'object' ? json : {}) as Record<string, unknown>;
+  const packs = Array.isArray(root.packs) ? root.packs : [];
+  return {
+    rootPath: str(root.rootPath),
+    packs: packs.map((p: any): LibraryPack => ({
+      id: str(p?.id),
+      name: str(p?.name),
+      key: typeof p?.key === 'string' ? p.key : null,
+      bpm: int(p?.bpm),
+      version: str(p?.version),
+      author: str(p?.author),
+      checkedBy: str(p?.checkedBy),
+      genre: str(p?.genre),
+      coverPath: str(p?.coverPath),
+      elements: (Array.isArray(p?.elements) ? p.elements : []).map(
+        (e: any): LibraryElement => ({
+          name: str(e?.name),
+          category: str(e?.category),
+          subcategory: str(e?.subcategory),
+          key: typeof e?.key === 'string' ? e.key : null,
+          bpm: int(e?.bpm),
+          device: str(e?.device),
+          hasProjectFolder: e?.hasProjectFolder === true,
+          alcPath: str(e?.alcPath),
+          // Kept as the very object the JSON gave: "playElement" must hand it back unchanged.
+          renders: e?.renders && typeof e.renders === 'object' && !Array.isArray(e.renders) ? e.renders : {},
+        })
+      ),
+    })),
+  };
+}
+
+export function buildIndex(library: Library): LibraryIndex {
+  const elements: ElementEntry[] = [];
+  const packs: PackEntry[] = library.packs.map((pack, index) => {
+    const first = elements.length;
+    const packText = normalise(pack.name);
+    for (const element of pack.elements) elements.push({ id: elements.length, pack, element });
+    return {
+      index,
+      pack,
+      first,
+      count: pack.elements.length,
+      text: normalise([packText, pack.key ?? '', String(pack.bpm), pack.author, pack.genre, pack.checkedBy].join(' ')),
+    };
+  });
+  return { rootPath: library.rootPath, packs, elements };
+}
+
+/** "1 element", "2 elements". */
+export function counted(n: number, noun: string): string {
+  return `${n.toLocaleString('en')} ${noun}${n === 1 ? '' : 's'}`;
+}
+
+export function packElements(index: LibraryIndex, pack: PackEntry): ElementEntry[] {
+  return index.elements.slice(pack.first, pack.first + pack.count);
+}
+
+// ---- filters ----
+
+export interface ElementFilter {
+  category: string | null;
+  key: string | null;
+  bpm: number | null;
+}
+
+export const noFilter: ElementFilter = { category: null, key: null, bpm: null };
+
+/** The value a filter matches for elements without a key. */
+export const noKey = '—';
+
+export function isFilterActive(f: ElementFilter): boolean {
+  return f.category !== null || f.key !== null || f.bpm !== null;
+}
+
+export function applyFilter(entries: readonly ElementEntry[], f: ElementFilter): ElementEntry[] {
+  if (!isFilterActive(f)) return entries as ElementEntry[];
+  return entries.filter(
+    ({ element: e }) =>
+      (f.category === null || e.category === f.category) &&
+      (f.key === null || (e.key ?? noKey) === f.key) &&
+      (f.bpm === null || e.bpm === f.bpm)
+  );
+}
+
+export interface FilterOptions {
+  categories: string[];
+  keys: string[];
+  tempos: number[];
+}
+
+/** The choices each filter offers for a list: only values that occur in it. */
+export function filterOptions(entries: readonly ElementEntry[]): FilterOptions {
+  const categories = new Set<string>();
+  const keys = new Set<string>();
+  const tempos = new Set<number>();
+  for (const { element: e } of entries) {
+    if (e.category) categories.add(e.category);
+    keys.add(e.key ?? noKey);
+    if (e.bpm > 0) tempos.add(e.bpm);
+  }
+  return {
+    categories: [...categories].sort(),
+    keys: [...keys].sort(compareKeys),
+    tempos: [...tempos].sort((a, b) => a - b),
+  };
+}
+
+function compareKeys(a: string, b: string): number {
+  if (a === noKey) return 1;
+  if (b === noKey) return -1;
+  return a < b ? -1 : a > b ? 1 : 0;
+}
+
+// ---- search ----
+
+export function queryTerms(query: string): string[] {
+  return normalise(query).split(/\s+/).filter(Boolean);
+}
+
+export function matchesAll(text: string, terms: readonly string[]): boolean {
+  for (const t of terms) if (!text.includes(t)) return false;
+  return true;
+}
+
+export interface SearchResult {
+  query: string;
+  packs: PackEntry[];
+  elements: ElementEntry[];
+}
+
+/**
+ * Search over every pack and element: each word of the query must occur somewhere in the
+ * entry's text. Typing usually extends the previous query, so a refined query only scans the
+ * previous hits instead of the whole library.
+ */
+export class Searcher {
+  private last: { terms: string[]; result: SearchResult } | null = null;
+
+  constructor(private readonly index: LibraryIndex) {}
+
+  search(query: string): SearchResult {
+    const terms = queryTerms(query);
+    if (terms.length === 0) return { query, packs: [], elements: [] };
+    const base = this.last && refines(terms, this.last.terms) ? this.last.result : null;
+    const packs = (base ? base.packs : this.index.packs).filter((p) => matchesAll(p.text, terms));
+    const elements = (base ? base.elements : this.index.elements).filter((e) => matchesAll(searchText(e), terms));
+    const result = { query, packs, elements };
+    this.last = { terms, result };
+    return result;
+  }
+}
+
+/**
+ * True when every entry matching `terms` also matched `previous`: each previous term is
+ * contained in the term at the same place (words only ever grew or new words were added).
+ */
+export function refines(terms: readonly string[], previous: readonly string[]): boolean {
+  if (previous.length === 0 || terms.length < previous.length) return false;
+  return previous.every((p, i) => terms[i].includes(p));
+}

@@ -1,0 +1,231 @@
+// What the page knows of the plug-in's preview: which element it asked for, how far the loop
+// has played, its waveform, the tempo the plug-in follows. The plug-in only ever tells the page
+// through events, so this mirrors them and never guesses beyond a few timeouts.
+
+import { fetchPeaks, loadSettings, toPeaks } from './api';
+import type { Bridge } from './bridge';
+import type { ElementEntry } from './library';
+import { Store } from './store';
+import { isSupportedTempo } from './tempo';
+
+export interface PlaybackState {
+  /** The element last sent with "playElement" and not stopped since, or null. */
+  playingId: number | null;
+  playingName: string;
+  /** True once "playbackProgress" arrived: the plug-in is playing something. */
+  started: boolean;
+  progress: number;
+  /** Waveform of the playing element, once the plug-in has it. */
+  peaks: number[] | null;
+  volume: number;
+}
+
+export interface TempoState {
+  /** The tempo previews choose their render for: the last host tempo that has renders. */
+  followedBpm: number;
+  hostBpm: number;
+  /** The host runs at a tempo without renders ("bpmMismatch"). */
+  mismatch: boolean;
+}
+
+type Clock = () => number;
+
+/** Without progress for this long the preview has ended even if its stop event was lost. */
+const silenceMs = 1200;
+/** A requested preview that never starts (unreadable render) is given up after this. */
+const startTimeoutMs = 5000;
+/** The plug-in swaps loops in the background; peaks equal to the old loop's are retried this long. */
+const peaksSettleMs = 1500;
+const peaksRetryMs = 150;
+/**
+ * The plug-in loads every requested preview in turn, so a held arrow key would queue dozens of
+ * loads. Keyboard auditions closer together than this are merged into the last one.
+ */
+const auditionGapMs = 250;
+const auditionRestMs = 150;
+
+export class Player {
+  readonly playback: Store<PlaybackState>;
+  readonly tempo: Store<TempoState>;
+  private playRequestedAt = 0;
+  private lastProgressAt = 0;
+  private previousPeaks: number[] | null = null;
+  private peaksInFlight = false;
+  private lastPeaksRequestAt = -Infinity;
+  private watchdog: ReturnType<typeof setInterval> | null = null;
+  private unsubscribers: Array<() => void> = [];
+  private lastAuditionAt = -Infinity;
+  private pendingAudition: ReturnType<typeof setTimeout> | null = null;
+
+  constructor(
+    private readonly bridge: Bridge,
+    private readonly now: Clock = () => performance.now()
+  ) {
+    this.playback = new Store<PlaybackState>({
+      playingId: null,
+      playingName: '',
+      started: false,
+      progress: 0,
+      peaks: null,
+      volume: 1,
+    });
+    this.tempo = new Store<TempoState>({ followedBpm: 120, hostBpm: 120, mismatch: false });
+    const on = (name: string, fn: (p: any) => void) => this.unsubscribers.push(bridge.on(name, fn));
+    on('playbackProgress', (p) => this.onProgress(p));
+    on('playbackStopped', () => this.reset());
+    on('bpmChanged', (p) => this.onBpmChanged(p));
+    on('bpmMismatch', () => this.onBpmMismatch());
+  }
+
+  /**
+   * The host tempo when the page loaded ("currentHostBpm"). Previews then follow it when it
+   * has renders; otherwise the plug-in keeps 120 until the host reaches a tempo that has.
+   */
+  setInitialTempo(hostBpm: number): void {
+    const supported = isSupportedTempo(hostBpm);
+    this.tempo.update({ hostBpm, followedBpm: supported ? hostBpm : 120, mismatch: !supported });
+  }
+
+  dispose(): void {
+    this.cancelPendingAudition();
+    this.unsubscribers.forEach((u) => u());
+    if (this.watchdog) clearInterval(this.watchdog);
+  }
+
+  /**
+   * Plays an element the selection moved to: at once when the last audition was a while ago,
+   * otherwise once the selection has rested, so only where it stops is loaded.
+   */
+  audition(entry: ElementEntry): void {
+    this.cancelPendingAudition();
+    if (this.now() - this.lastAuditionAt >= auditionGapMs) {
+      this.lastAuditionAt = this.now();
+      this.play(entry);
+      return;
+    }
+    this.lastAuditionAt = this.now();
+    this.pendingAudition = setTimeout(() => {
+      this.pendingAudition = null;
+      this.lastAuditionAt = this.now();
+      this.play(entry);
+    }, auditionRestMs);
+  }
+
+  play(entry: ElementEntry): void {
+    this.cancelPendingAudition();
+    const state = this.playback.get();
+    this.bridge.emit('playElement', { renders: entry.element.renders });
+    this.previousPeaks = state.peaks ?? this.previousPeaks;
+    this.playRequestedAt = this.now();
+    this.lastPeaksRequestAt = -Infinity;
+    this.playback.update({
+      playingId: entry.id,
+      playingName: entry.element.name,
+      started: false,
+      progress: 0,
+      peaks: null,
+    });
+    this.startWatchdog();
+  }
+
+  stop(): void {
+    this.cancelPendingAudition();
+    this.bridge.emit('stopPlayback', {});
+    // Nothing started yet means nothing will report a stop: clear the row now.
+    if (!this.playback.get().started) this.reset();
+  }
+
+  setVolume(volume: number): void {
+    const v = Math.min(1, Math.max(0, volume));
+    this.bridge.emit('setVolume', { volume: v });
+    this.playback.update({ volume: v });
+  }
+
+  dismissMismatch(): void {
+    this.tempo.update({ mismatch: false });
+  }
+
+  /** Called by the watchdog; public so tests can drive it with their own clock. */
+  checkTimeouts(): void {
+    const s = this.playback.get();
+    const t = this.now();
+    if (s.started && t - this.lastProgressAt > silenceMs) this.reset();
+    else if (!s.started && s.playingId !== null && t - this.playRequestedAt > startTimeoutMs) this.reset();
+  }
+
+  private onProgress(payload: any): void {
+    const progress = typeof payload?.progress === 'number' ? Math.min(1, Math.max(0, payload.progress)) : 0;
+    this.lastProgressAt = this.now();
+    this.playback.update({ started: true, progress });
+    this.startWatchdog();
+    this.maybeFetchPeaks();
+  }
+
+  private reset(): void {
+    const s = this.playback.get();
+    if (s.peaks) this.previousPeaks = s.peaks;
+    this.playback.update({ playingId: null, playingName: '', started: false, progress: 0, peaks: null });
+    if (this.watchdog) {
+      clearInterval(this.watchdog);
+      this.watchdog = null;
+    }
+  }
+
+  private cancelPendingAudition(): void {
+    if (this.pendingAudition) clearTimeout(this.pendingAudition);
+    this.pendingAudition = null;
+  }
+
+  private startWatchdog(): void {
+    if (!this.watchdog) this.watchdog = setInterval(() => this.checkTimeouts(), 250);
+  }
+
+  private maybeFetchPeaks(): void {
+    const s = this.playback.get();
+    if (s.playingId === null || s.peaks || this.peaksInFlight) return;
+    if (this.now() - this.lastPeaksRequestAt < peaksRetryMs) return;
+    const forId = s.playingId;
+    this.peaksInFlight = true;
+    this.lastPeaksRequestAt = this.now();
+    this.requestPeaks()
+      .then((peaks) => {
+        if (this.playback.get().playingId !== forId || peaks.length === 0) return;
+        // Until the new loop is installed the plug-in still reports the old one's peaks.
+        const stale = sameValues(peaks, this.previousPeaks) && this.now() - this.playRequestedAt < peaksSettleMs;
+        if (!stale) this.playback.update({ peaks });
+      })
+      .catch(() => {})
+      .finally(() => {
+        this.peaksInFlight = false;
+      });
+  }
+
+  private async requestPeaks(): Promise<number[]> {
+    if (this.bridge.hasNativeFunction('getWaveformPeaks')) {
+      try {
+        return toPeaks(await this.bridge.callNative('getWaveformPeaks'));
+      } catch {
+        // fall through to the resource, which the plug-in answers from the same data
+      }
+    }
+    return fetchPeaks();
+  }
+
+  private onBpmChanged(payload: any): void {
+    const bpm = typeof payload?.bpm === 'number' ? Math.round(payload.bpm) : NaN;
+    if (!Number.isFinite(bpm)) return;
+    this.tempo.update({ followedBpm: bpm, hostBpm: bpm, mismatch: false });
+  }
+
+  private onBpmMismatch(): void {
+    this.tempo.update({ mismatch: true });
+    // The event carries no tempo; the settings resource knows the host's current one.
+    loadSettings()
+      .then((s) => this.tempo.update({ hostBpm: s.currentHostBpm }))
+      .catch(() => {});
+  }
+}
+
+function sameValues(a: readonly number[], b: readonly number[] | null): boolean {
+  return b !== null && a.length === b.length && a.every((v, i) => v === b[i]);
+}

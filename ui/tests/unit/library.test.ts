@@ -1,0 +1,146 @@
+import { describe, expect, test } from 'vitest';
+import { generateLibrary, handmadeLibrary, libraryJson } from '../../fixtures/library';
+import {
+  applyFilter,
+  buildIndex,
+  counted,
+  filterOptions,
+  noFilter,
+  noKey,
+  packElements,
+  readLibrary,
+  refines,
+  renderTemposOf,
+  Searcher,
+  type LibraryIndex,
+} from '../../src/library';
+
+const handmade = () => buildIndex(readLibrary(JSON.parse(libraryJson(handmadeLibrary()))));
+const names = (entries: { element: { name: string } }[]) => entries.map((e) => e.element.name);
+
+describe('reading library.json', () => {
+  test('keeps every field and hands back renders as the very objects the JSON held', () => {
+    const json = JSON.parse(libraryJson(handmadeLibrary()));
+    const lib = readLibrary(json);
+    expect(lib).toEqual(json);
+    expect(lib.packs[1].elements[1].renders).toBe(json.packs[1].elements[1].renders);
+  });
+
+  test('fields of the wrong type take their empty values instead of breaking the page', () => {
+    const lib = readLibrary({
+      rootPath: 5,
+      packs: [{ id: 'P_120_1_0', name: 'P', key: 7, bpm: '120', elements: [{ name: 'E', renders: ['x'], hasProjectFolder: 'yes' }, null] }],
+    });
+    expect(lib.rootPath).toBe('');
+    expect(lib.packs[0]).toMatchObject({ key: null, bpm: 0, author: '', coverPath: '' });
+    expect(lib.packs[0].elements[0]).toMatchObject({ name: 'E', renders: {}, hasProjectFolder: false, key: null });
+    expect(lib.packs[0].elements[1].name).toBe('');
+    expect(readLibrary(null)).toEqual({ rootPath: '', packs: [] });
+    expect(readLibrary({ packs: 'none' }).packs).toEqual([]);
+  });
+});
+
+describe('index', () => {
+  test('flattens packs in order and remembers where each pack starts', () => {
+    const index = handmade();
+    expect(index.elements.map((e) => e.id)).toEqual([0, 1, 2, 3, 4, 5]);
+    expect(index.packs.map((p) => [p.pack.name, p.first, p.count])).toEqual([
+      ['C++ Tools', 0, 2],
+      ['Midnight Drive', 2, 4],
+      ['Sunset Tape', 6, 0],
+    ]);
+    expect(names(packElements(index, index.packs[1]))).toEqual([
+      'Bass_Wobble_Fm_140_Wavetable',
+      'Drums_Funk Break_96_Drum_Rack',
+      'Live_Instrument_Warm Pad_Am_90_Instrument_Rack',
+      'Vox_Chop_Am',
+    ]);
+    // "0120x" reads as 120 like "120" does, so the element has two tempos.
+    expect(renderTemposOf(index.elements[3])).toEqual([120, 145]);
+  });
+});
+
+describe('filters', () => {
+  const index = handmade();
+  const drive = packElements(index, index.packs[1]);
+
+  test('offer only values present in the list, keys sorted with "no key" last', () => {
+    expect(filterOptions(drive)).toEqual({
+      categories: ['Bass', 'Drums', 'Live_Instrument', 'Vox'],
+      keys: ['Am', 'Fm', noKey],
+      tempos: [90, 96, 140],
+    });
+  });
+
+  test.each([
+    [{ category: 'Bass' }, ['Bass_Wobble_Fm_140_Wavetable']],
+    [{ key: 'Am' }, ['Live_Instrument_Warm Pad_Am_90_Instrument_Rack', 'Vox_Chop_Am']],
+    [{ key: noKey }, ['Drums_Funk Break_96_Drum_Rack']],
+    [{ bpm: 96 }, ['Drums_Funk Break_96_Drum_Rack']],
+    [{ category: 'Vox', key: 'Am' }, ['Vox_Chop_Am']],
+    [{ category: 'Vox', bpm: 90 }, []],
+  ])('%j keeps %j', (f, expected) => {
+    expect(names(applyFilter(drive, { ...noFilter, ...f }))).toEqual(expected);
+  });
+
+  test('no filter returns the list itself', () => {
+    expect(applyFilter(drive, noFilter)).toBe(drive);
+  });
+});
+
+describe('search', () => {
+  test.each([
+    ['wobble', ['Bass_Wobble_Fm_140_Wavetable']],
+    ['WOBBLE', ['Bass_Wobble_Fm_140_Wavetable']],
+    ['warm pad', ['Live_Instrument_Warm Pad_Am_90_Instrument_Rack']],
+    ['pad warm', ['Live_Instrument_Warm Pad_Am_90_Instrument_Rack']],
+    ['live_instrument', ['Live_Instrument_Warm Pad_Am_90_Instrument_Rack']],
+    ['drum rack', ['Drums_Funk Break_96_Drum_Rack']],
+    ['operator', ['Synth_Arp_Fm_133_Operator']],
+    ['c++', ['Perc_Shaker_133', 'Synth_Arp_Fm_133_Operator']],
+    ['nothing like this', []],
+  ])('%j finds %j', (query, expected) => {
+    expect(names(new Searcher(handmade()).search(query).elements)).toEqual(expected);
+  });
+
+  test('packs match by name, author and genre', () => {
+    const s = new Searcher(handmade());
+    expect(s.search('deep house').packs.map((p) => p.pack.name)).toEqual(['Midnight Drive']);
+    expect(s.search('kiln').packs.map((p) => p.pack.name)).toEqual(['C++ Tools']);
+    expect(s.search('   ').packs).toEqual([]);
+  });
+
+  test('narrowing a query gives the same hits as searching afresh, also after widening', () => {
+    const index: LibraryIndex = buildIndex(generateLibrary({ packs: 20, elementsPerPack: 50, seed: 7 }));
+    const typed = new Searcher(index);
+    const sequence = ['b', 'ba', 'bas', 'bass', 'bass ', 'bass w', 'bass wa', 'bass w', 'bass', 'synth lead', 'synth lead am'];
+    for (const q of sequence) {
+      const fresh = new Searcher(index).search(q);
+      const incremental = typed.search(q);
+      expect(incremental.elements.map((e) => e.id), q).toEqual(fresh.elements.map((e) => e.id));
+      expect(incremental.packs.map((p) => p.index), q).toEqual(fresh.packs.map((p) => p.index));
+    }
+    expect(typed.search('bass').elements.length).toBeGreaterThan(0);
+  });
+
+  test.each([
+    [['bass', 'wa'], ['bas'], true],
+    [['bass'], ['bass'], true],
+    [['bass', 'w'], ['bass'], true],
+    [['bas'], ['bass'], false],
+    [['ass'], ['bass'], false],
+    [['wave'], ['bass', 'wave'], false],
+    [['x'], [], false],
+  ])('%j refines %j: %s', (terms, previous, expected) => {
+    expect(refines(terms, previous)).toBe(expected);
+  });
+});
+
+test.each([
+  [0, '0 elements'],
+  [1, '1 element'],
+  [2, '2 elements'],
+  [50000, '50,000 elements'],
+])('%i counts as %j', (n, text) => {
+  expect(counted(n, 'element')).toBe(text);
+});
