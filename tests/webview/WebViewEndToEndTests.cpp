@@ -185,6 +185,8 @@ TEST (WebViewEndToEnd, PageTalksToThePlugInThroughTheRealBrowser)
     EXPECT_EQ (reports["fromCpp"].getProperty ("text", {}).toString(), trickyText);
     EXPECT_EQ (static_cast<double> (reports["fromCpp"].getProperty ("number", {})), 1.5);
     EXPECT_EQ (reports["stillHere"].toString(), web::WebBrowserComponent::getResourceProviderRoot());
+    EXPECT_TRUE (loggedText().contains (
+        "[WEBVIEW] refused to show a page outside the resource root: https://example.invalid/elsewhere"));
 
     // The page, not the window's background, fills the browser's area on screen.
     const auto pageColour = juce::Colour::fromString ("ff" + pageColourCss.substring (1)).getARGB();
