@@ -1,0 +1,98 @@
+#include "tests/TestUtilities.h"
+
+#include "webview/linux/HelperProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+
+// The helper process's threads: the reader, the reaping, the bounded close. These run again
+// under ThreadSanitizer.
+
+namespace
+{
+
+bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 5000)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
+    while (!done() && juce::Time::getMillisecondCounter() < deadline)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    return done();
+}
+
+juce::File scriptHelper (const juce::String& name, const juce::String& body)
+{
+    auto file = testing_utilities::freshFolder ("helpers-" + name).getChildFile (name);
+    file.replaceWithText ("#!/bin/sh\n" + body + "\n", false, false, "\n");
+    file.setExecutePermission (true);
+    return file;
+}
+
+TEST (HelperProcess, CloseIsBoundedEvenWhenTheChildIgnoresQuit)
+{
+    bool ended = false;
+    auto process = std::make_unique<web::HelperProcess> (
+        web::HelperProcess::Callbacks{{}, [&] (const juce::String&) { ended = true; }});
+    ASSERT_TRUE (process->start (scriptHelper ("stubborn", "trap '' TERM INT HUP\nexec sleep 30"), {}));
+    const auto pid = process->getProcessId();
+    ASSERT_EQ (::kill (pid, 0), 0);
+
+    const auto started = juce::Time::getMillisecondCounter();
+    process.reset();
+    const auto elapsed = juce::Time::getMillisecondCounter() - started;
+
+    EXPECT_LT (elapsed, static_cast<juce::uint32> (web::HelperProcess::quitTimeoutMs + 1000));
+    EXPECT_NE (::kill (pid, 0), 0) << "the child is killed and reaped";
+    pumpUntil ([] { return false; }, 100);
+    EXPECT_FALSE (ended) << "no callback after close";
+}
+
+TEST (HelperProcess, AChildThatEndedIsReapedAndLaterSendsFailQuietly)
+{
+    juce::String reason;
+    web::HelperProcess process ({{}, [&] (const juce::String& why) { reason = why; }});
+    ASSERT_TRUE (process.start (scriptHelper ("quick", "exit 3"), {})) << process.getError();
+
+    ASSERT_TRUE (pumpUntil ([&] { return reason.isNotEmpty(); }));
+    EXPECT_EQ (reason, "exit status 3");
+    EXPECT_NE (::kill (process.getProcessId(), 0), 0);
+    EXPECT_FALSE (process.send (web::channel::FrameType::navigate, std::string (1 << 20, 'x')));
+}
+
+TEST (HelperProcess, TheChildGetsTheChannelAndNothingElseOfOurs)
+{
+    // A stray descriptor of this process without close-on-exec must not reach the child.
+    const auto stray = ::open ("/dev/null", O_RDONLY);
+    ASSERT_GE (stray, 0);
+
+    juce::String reason;
+    web::HelperProcess process ({{}, [&] (const juce::String& why) { reason = why; }});
+    // Exits 0 when fd 3 is a socket and the stray number is closed.
+    ASSERT_TRUE (process.start (scriptHelper ("fds", "[ -S /proc/self/fd/3 ] || exit 10\n[ -e /proc/self/fd/" +
+                                                         juce::String (stray) + " ] && exit 11\nexit 0"),
+                                {}));
+    ASSERT_TRUE (pumpUntil ([&] { return reason.isNotEmpty(); }));
+    EXPECT_EQ (reason, "exit status 0");
+    ::close (stray);
+}
+
+TEST (HelperProcess, AChildThatStopsReadingIsKilledInsteadOfBlockingTheSender)
+{
+    juce::String reason;
+    web::HelperProcess process ({{}, [&] (const juce::String& why) { reason = why; }});
+    ASSERT_TRUE (process.start (scriptHelper ("deaf", "exec sleep 30"), {}));
+
+    // Far more than the socket buffers hold, so the write has to wait for a reader that never comes.
+    const std::string body (32 * 1024 * 1024, 'x');
+    const auto started = juce::Time::getMillisecondCounter();
+    EXPECT_FALSE (process.send (web::channel::FrameType::resourceResponse, {}, body));
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started,
+               static_cast<juce::uint32> (web::HelperProcess::sendTimeoutMs + 1500));
+
+    ASSERT_TRUE (pumpUntil ([&] { return reason.isNotEmpty(); }));
+    EXPECT_EQ (reason, "killed by signal 9");
+    EXPECT_FALSE (process.send (web::channel::FrameType::quit));
+}
+
+} // namespace

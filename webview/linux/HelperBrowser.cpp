@@ -1,0 +1,231 @@
+#include "webview/linux/HelperBrowser.h"
+
+#include "webview/linux/HelperProcess.h"
+#include "webview/linux/X11ErrorTrap.h"
+
+#include "support/DiagnosticLog.h"
+
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include <unistd.h>
+
+namespace web
+{
+
+namespace
+{
+    juce::File helperOverride;
+
+    void logWebView (const juce::String& message) { alc::DiagnosticLog::getInstance().log ("[WEBVIEW] " + message); }
+
+    std::string_view asView (const juce::String& text) { return {text.toRawUTF8(), text.getNumBytesAsUTF8()}; }
+
+    /** The page runs in the helper; its GtkPlug is embedded here once the helper reports it. */
+    class HelperBrowser : public BrowserBackend
+    {
+    public:
+        HelperBrowser (PageConnection& connectionToUse, const BackendSettings& settings, juce::Component& viewToUse)
+            : BrowserBackend (connectionToUse)
+            , view (viewToUse)
+            , process ({[this] (channel::Frame frame) { frameReceived (std::move (frame)); },
+                        [this] (const juce::String& reason) { helperEnded (reason); }})
+        {
+            const auto helper = getHelperExecutable();
+
+            juce::StringArray arguments{"--parent-pid=" + juce::String (static_cast<int> (::getpid()))};
+            if (settings.dataFolder != juce::File())
+                arguments.add ("--data-folder=" + settings.dataFolder.getFullPathName());
+            if (!settings.backgroundColour.isTransparent())
+                arguments.add ("--background=" + settings.backgroundColour.toDisplayString (true));
+
+            running = process.start (helper, arguments);
+            if (!running)
+            {
+                logWebView ("browser helper not started: " + process.getError());
+                return;
+            }
+
+            logWebView ("browser helper started: " + helper.getFullPathName() + " (pid " +
+                        juce::String (static_cast<int> (process.getProcessId())) + ")");
+
+            if (settings.pageStartScript.isNotEmpty())
+                send (channel::FrameType::setPageStartScript,
+                      channel::Writer().string (asView (settings.pageStartScript)).data());
+        }
+
+        ~HelperBrowser() override
+        {
+            // The plug window goes away with the helper; let go of it before the helper quits.
+            releaseEmbedded();
+        }
+
+        void navigate (const juce::String& url) override
+        {
+            send (channel::FrameType::navigate, channel::Writer().string (asView (url)).data());
+        }
+
+        void emitToPage (const juce::String& eventId, const juce::String& payloadJson) override
+        {
+            const auto script = protocol::makeEmitScript (eventId, payloadJson);
+            send (channel::FrameType::evaluateScript, channel::Writer().string (asView (script)).data());
+        }
+
+        void unloadPage() override { send (channel::FrameType::unloadPage, {}); }
+
+        juce::Component* getViewComponent() override { return embedded.get(); }
+
+    private:
+        void send (channel::FrameType type, std::string_view head, std::string_view tail = {})
+        {
+            if (running)
+                process.send (type, head, tail);
+        }
+
+        void frameReceived (channel::Frame frame)
+        {
+            channel::Reader reader (frame.body);
+
+            switch (frame.type)
+            {
+                case channel::FrameType::ready:
+                {
+                    std::uint64_t plugWindow = 0;
+                    if (reader.u64 (plugWindow))
+                        embed (static_cast<unsigned long> (plugWindow));
+                    break;
+                }
+
+                case channel::FrameType::resourceRequest:
+                {
+                    std::uint32_t requestId = 0;
+                    std::string uri;
+                    if (reader.u32 (requestId) && reader.string (uri))
+                        answerResourceRequest (requestId,
+                                               juce::String::fromUTF8 (uri.data(), static_cast<int> (uri.size())));
+                    break;
+                }
+
+                case channel::FrameType::pageMessage:
+                {
+                    std::string message, pageUrl;
+                    if (reader.string (message) && reader.string (pageUrl))
+                        connection.pageMessageReceived (
+                            juce::String::fromUTF8 (message.data(), static_cast<int> (message.size())),
+                            juce::String::fromUTF8 (pageUrl.data(), static_cast<int> (pageUrl.size())));
+                    break;
+                }
+
+                case channel::FrameType::pageLoadEvent:
+                {
+                    std::uint32_t event = 0;
+                    std::string url;
+                    if (reader.u32 (event) && reader.string (url))
+                    {
+                        const auto pageUrl = juce::String::fromUTF8 (url.data(), static_cast<int> (url.size()));
+                        if (event == static_cast<std::uint32_t> (channel::LoadEvent::committed))
+                            connection.pageCommitted (pageUrl);
+                        else if (event == static_cast<std::uint32_t> (channel::LoadEvent::finished))
+                            connection.pageLoaded (pageUrl);
+                    }
+                    break;
+                }
+
+                case channel::FrameType::failure:
+                {
+                    std::string description;
+                    if (reader.string (description))
+                        logWebView (juce::String::fromUTF8 (description.data(), static_cast<int> (description.size())));
+                    break;
+                }
+
+                case channel::FrameType::navigationRefused:
+                {
+                    std::string url;
+                    if (reader.string (url))
+                        logWebView ("refused to show a page outside the resource root: " +
+                                    juce::String::fromUTF8 (url.data(), static_cast<int> (url.size())));
+                    break;
+                }
+
+                default:
+                    break;
+            }
+        }
+
+        void answerResourceRequest (std::uint32_t requestId, const juce::String& uri)
+        {
+            auto response = protocol::isUnderResourceProviderRoot (uri)
+                                ? connection.resourceRequested (protocol::providerPathForUrl (uri))
+                                : protocol::makeResourceResponse (std::nullopt, std::nullopt);
+
+            channel::Writer head;
+            head.u32 (requestId)
+                .u32 (static_cast<std::uint32_t> (response.status))
+                .u32 (static_cast<std::uint32_t> (response.headers.size()));
+            for (const auto& [name, value] : response.headers)
+                head.string (asView (name)).string (asView (value));
+
+            send (channel::FrameType::resourceResponse, head.data(),
+                  std::string_view (reinterpret_cast<const char*> (response.body.data()), response.body.size()));
+        }
+
+        void embed (unsigned long plugWindow)
+        {
+            // The helper may already be gone again, and its window with it.
+            withX11ErrorsIgnored (
+                [&]
+                {
+                    embedded = std::make_unique<juce::XEmbedComponent> (plugWindow, true, false);
+                    view.addAndMakeVisible (*embedded);
+                    embedded->setBounds (view.getLocalBounds());
+                });
+        }
+
+        void releaseEmbedded()
+        {
+            if (embedded == nullptr)
+                return;
+
+            withX11ErrorsIgnored (
+                [&]
+                {
+                    embedded->removeClient();
+                    embedded.reset();
+                });
+        }
+
+        void helperEnded (const juce::String& reason)
+        {
+            running = false;
+            logWebView ("browser helper ended (" + reason + ")");
+
+            releaseEmbedded();
+            view.repaint();
+        }
+
+        juce::Component& view;
+        std::unique_ptr<juce::XEmbedComponent> embedded;
+        HelperProcess process;
+        bool running = false;
+    };
+} // namespace
+
+juce::File getHelperExecutable()
+{
+    if (helperOverride != juce::File())
+        return helperOverride;
+
+    // Inside a plug-in this is the module (.so), so the helper is found in the bundle's
+    // Contents/x86_64-linux; in the Standalone and in tests, beside the executable.
+    return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("vorla-webview-helper");
+}
+
+void setHelperExecutableForTesting (const juce::File& helper) { helperOverride = helper; }
+
+std::unique_ptr<BrowserBackend> createHelperBrowser (PageConnection& connection, const BackendSettings& settings,
+                                                     juce::Component& view)
+{
+    return std::make_unique<HelperBrowser> (connection, settings, view);
+}
+
+} // namespace web
