@@ -9,8 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
+
+// Xlib's event-type macros collide with juce::KeyPress.
+constexpr int xKeyPressEvent = KeyPress;
+constexpr int xKeyReleaseEvent = KeyRelease;
+#undef KeyPress
+#undef KeyRelease
 
 namespace
 {
@@ -335,15 +342,15 @@ TEST_F (EditorTest, ForwardedKeysReachTheOutermostWindowAsXKeyEvents)
         {
             XEvent event;
             XNextEvent (display, &event);
-            if (event.type == KeyPress || event.type == KeyRelease)
+            if (event.type == xKeyPressEvent || event.type == xKeyReleaseEvent)
                 received.push_back (event.xkey);
         }
         return received.size() >= 2;
     });
 
     ASSERT_EQ (received.size(), 2u);
-    EXPECT_EQ (received[0].type, KeyPress);
-    EXPECT_EQ (received[1].type, KeyRelease);
+    EXPECT_EQ (received[0].type, xKeyPressEvent);
+    EXPECT_EQ (received[1].type, xKeyReleaseEvent);
     EXPECT_EQ (received[0].window, host);
     EXPECT_EQ (XkbKeycodeToKeysym (display, (KeyCode) received[0].keycode, 0, 0), (KeySym) XK_space);
     EXPECT_TRUE (loggedInOrder ({ "[KEY] forwardKeyToHost vk=32 DOWN", "[KEY] forwardKeyToHost vk=32 UP" }));
@@ -381,14 +388,15 @@ TEST_F (EditorTest, NativeTextFieldShowsWhereThePageAsksAndReportsTyping)
 
     field->moveCaretToEnd();
     field->insertTextAtCaret ("yz");
+    ASSERT_TRUE (pumpUntil ([&] { return ! page.getEmittedEvents ("nativeTextChanged").empty(); }));
     const auto changes = page.getEmittedEvents ("nativeTextChanged");
-    ASSERT_FALSE (changes.empty());
     EXPECT_EQ (changes.back().payload["value"].toString(), "xyz");
 
     page.emitEventFromPage ("textInputBlurred", {});
     EXPECT_TRUE (field->isVisible()) << "the page's blur leaves the field alone";
 
     field->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_TRUE (pumpUntil ([&] { return ! page.getEmittedEvents ("nativeTextSubmit").empty(); }));
     const auto submits = page.getEmittedEvents ("nativeTextSubmit");
     ASSERT_EQ (submits.size(), 1u);
     EXPECT_EQ (submits.front().payload["value"].toString(), "xyz");
