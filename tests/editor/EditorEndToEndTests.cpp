@@ -1,0 +1,139 @@
+#include "editor/LumbraEditor.h"
+#include "plugin/LumbraProcessor.h"
+#include "support/DiagnosticLog.h"
+#include "tests/ScriptedPlayHead.h"
+#include "tests/TestUtilities.h"
+#include "tests/webview/XTestHost.h"
+#include "tools/DemoLibrary.h"
+
+#include <gtest/gtest.h>
+
+/** The whole editor as a producer meets it: the real page, in the real browser, over the demo
+    library, driven with the mouse and keyboard through X, while the test plays the host's audio
+    thread.
+*/
+namespace
+{
+void pumpFor (int ms)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+}
+
+bool run (const juce::StringArray& arguments)
+{
+    juce::ChildProcess process;
+    return process.start (arguments) && process.waitForProcessToFinish (10000) && process.getExitCode() == 0;
+}
+
+void click (int x, int y)
+{
+    run ({ "xdotool", "mousemove", juce::String (x), juce::String (y), "click", "1" });
+}
+
+void key (const juce::String& name)
+{
+    run ({ "xdotool", "key", name });
+}
+
+struct EditorEndToEnd : ::testing::Test
+{
+    static void SetUpTestSuite() { ASSERT_TRUE (x_test_host::prepare()) << "needs an X display (run-with-xvfb.sh)"; }
+
+    void SetUp() override
+    {
+        library = testing_utilities::freshFolder ("Demo Library");
+        ASSERT_TRUE (lumbra::writeDemoLibrary (library));
+
+        // A project saved with that library, and a producer past the first-run introduction.
+        juce::ValueTree state ("LumbraState");
+        state.setProperty ("libraryPath", library.getFullPathName(), nullptr);
+        juce::MemoryBlock blob;
+        juce::AudioProcessor::copyXmlToBinary (*state.createXml(), blob);
+        processor.setStateInformation (blob.getData(), (int) blob.getSize());
+        processor.getUserSettings().onboardingCompleted = true;
+
+        processor.setPlayHead (&playHead);
+        playHead.setTempo (120.0);
+        processor.prepareToPlay (44100.0, 512);
+
+        editor = std::make_unique<LumbraEditor> (processor);
+        editor->setTopLeftPosition (0, 0);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+    }
+
+    void TearDown() override { editor.reset(); }
+
+    /** Plays the host's part for a while: real-time blocks of audio and the message loop. */
+    float hostRunsFor (int ms)
+    {
+        float loudest = 0.0f;
+        juce::MidiBuffer midi;
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
+        while (juce::Time::getMillisecondCounter() < end)
+        {
+            juce::AudioBuffer<float> buffer (2, 512);
+            processor.processBlock (buffer, midi);
+            loudest = std::max (loudest, buffer.getMagnitude (0, 512));
+            pumpFor (11);
+        }
+        return loudest;
+    }
+
+    void screenshot (const juce::String& name)
+    {
+        // The editor sits at the top left of the screen.
+        const auto file = juce::File (VORLA_BUILD_DIR).getChildFile (name).getFullPathName();
+        EXPECT_TRUE (run ({ "import", "-window", "root", "-crop", "410x700+0+0", file })) << file;
+    }
+
+    juce::File library;
+    LumbraProcessor processor;
+    ScriptedPlayHead playHead;
+    std::unique_ptr<LumbraEditor> editor;
+};
+} // namespace
+
+TEST_F (EditorEndToEnd, ThePagePreviewsAnElementAndStopsIt)
+{
+    // The page needs a moment to start its browser and read the library.
+    hostRunsFor (4000);
+    screenshot ("editor-e2e-library.png");
+    EXPECT_TRUE (processor.getContentProvider().getLibraryJson().find ("Midnight Drive") != std::string::npos);
+
+    // The first pack, then the first element's play button.
+    bool playing = false;
+    float loudest = 0.0f;
+    for (int attempt = 0; attempt < 10 && ! playing; ++attempt)
+    {
+        click (94, 140);
+        hostRunsFor (800);
+        click (21, 201);
+        const auto clicked = juce::Time::getMillisecondCounter();
+        while (! playing && juce::Time::getMillisecondCounter() - clicked < 1000)
+        {
+            loudest = hostRunsFor (50);
+            playing = processor.getPreviewController().isPlaying() && loudest > 0.001f;
+        }
+    }
+    ASSERT_TRUE (playing) << "a click on an element made the output audible within a second";
+    EXPECT_TRUE (alc::DiagnosticLog::getInstance().getLogFile().existsAsFile());
+
+    hostRunsFor (1000);
+    screenshot ("editor-e2e-playing.png");
+
+    // Escape in the page stops the preview: it fades out and the editor reports it once.
+    key ("Escape");
+    const auto stopped = [&]
+    {
+        hostRunsFor (100);
+        return ! processor.getPreviewController().isPlaying();
+    };
+    bool hasStopped = false;
+    for (int i = 0; i < 30 && ! hasStopped; ++i)
+        hasStopped = stopped();
+    ASSERT_TRUE (hasStopped);
+    EXPECT_EQ (hostRunsFor (300), 0.0f);
+    EXPECT_FALSE (processor.getPreviewController().consumePlaybackStopped()) << "the editor's poll took the notice";
+    screenshot ("editor-e2e-stopped.png");
+}
