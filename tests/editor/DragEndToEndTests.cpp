@@ -1,0 +1,458 @@
+#include "editor/LumbraEditor.h"
+#include "plugin/LumbraProcessor.h"
+#include "support/DiagnosticLog.h"
+#include "tests/ScriptedPlayHead.h"
+#include "tests/TestUtilities.h"
+#include "tests/engine/AudioFixtures.h"
+#include "tests/webview/XTestHost.h"
+#include "webview/StandInBrowser.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include <array>
+#include <cctype>
+#include <optional>
+
+/** A clip dragged out of the editor the way a producer does it: the mouse button goes down over
+    the page, the page asks for the drag, the pointer travels to another application's window
+    and the button comes up there. The other application is a small XDND drop target on its own
+    X connection; the mouse is the X server's, moved through XTest.
+*/
+namespace
+{
+using web::StandInBrowser;
+
+juce::var object (std::initializer_list<std::pair<const char*, juce::var>> properties)
+{
+    auto* result = new juce::DynamicObject();
+    for (const auto& [name, value] : properties)
+        result->setProperty (name, value);
+    return juce::var (result);
+}
+
+juce::String loggedText()
+{
+    auto& log = alc::DiagnosticLog::getInstance();
+    log.flushPending();
+    return log.getLogFile().loadFileAsString();
+}
+
+/** Where each message first appears in the log after `from`, in order; -1 from the first one
+    missing on.
+*/
+std::vector<int> positionsInLog (const juce::String& text, const juce::StringArray& messages, int from = 0)
+{
+    std::vector<int> positions;
+    for (const auto& message : messages)
+    {
+        const auto at = from < 0 ? -1 : text.indexOf (from, message);
+        positions.push_back (at);
+        from = at < 0 ? -1 : at + message.length();
+    }
+    return positions;
+}
+
+/** The path a file URI names, as a receiver reads it: %XX escapes decoded, nothing else. */
+std::optional<std::string> pathOfFileUri (const std::string& uri)
+{
+    const std::string scheme = "file://";
+    if (uri.rfind (scheme, 0) != 0)
+        return std::nullopt;
+
+    std::string path;
+    for (size_t i = scheme.size(); i < uri.size(); ++i)
+    {
+        if (uri[i] != '%')
+        {
+            path += uri[i];
+            continue;
+        }
+        if (i + 2 >= uri.size() || !std::isxdigit ((unsigned char) uri[i + 1]) ||
+            !std::isxdigit ((unsigned char) uri[i + 2]))
+            return std::nullopt;
+        path += (char) std::stoi (uri.substr (i + 1, 2), nullptr, 16);
+        i += 2;
+    }
+    return path;
+}
+
+/** Another application's window that accepts file drops, as XDND version 5 describes it: it
+    accepts every position with the copy action, and on a drop reads the dragged data as
+    "text/uri-list" from the source's selection, then tells the source it has finished.
+    Single-threaded: the test calls pump() from its own loop.
+*/
+class XdndDropTarget
+{
+public:
+    XdndDropTarget (int x, int y, int width, int height)
+        : display (XOpenDisplay (nullptr))
+    {
+        if (display == nullptr)
+            return;
+
+        xdndAware = atom ("XdndAware");
+        xdndEnter = atom ("XdndEnter");
+        xdndPosition = atom ("XdndPosition");
+        xdndStatus = atom ("XdndStatus");
+        xdndLeave = atom ("XdndLeave");
+        xdndDrop = atom ("XdndDrop");
+        xdndFinished = atom ("XdndFinished");
+        xdndSelection = atom ("XdndSelection");
+        xdndActionCopy = atom ("XdndActionCopy");
+        uriList = atom ("text/uri-list");
+        dropProperty = atom ("VORLA_DROP");
+
+        window = XCreateSimpleWindow (display, DefaultRootWindow (display), x, y, (unsigned) width, (unsigned) height,
+                                      0, 0, 0);
+        const long version = 5;
+        XChangeProperty (display, window, xdndAware, XA_ATOM, 32, PropModeReplace,
+                         reinterpret_cast<const unsigned char*> (&version), 1);
+        XMapWindow (display, window);
+        XSync (display, False);
+    }
+
+    ~XdndDropTarget()
+    {
+        if (display == nullptr)
+            return;
+        XDestroyWindow (display, window);
+        XCloseDisplay (display);
+    }
+
+    bool isOpen() const { return display != nullptr; }
+
+    /** Answers what the X server has queued for this window. */
+    void pump()
+    {
+        while (XPending (display) > 0)
+        {
+            XEvent event;
+            XNextEvent (display, &event);
+            if (event.type == ClientMessage)
+                handleClientMessage (event.xclient);
+            else if (event.type == SelectionNotify)
+                handleSelection (event.xselection);
+        }
+    }
+
+    // The pointer and its first button, as the X server's own input (XTest).
+    void movePointerTo (int x, int y)
+    {
+        XTestFakeMotionEvent (display, -1, x, y, CurrentTime);
+        XSync (display, False);
+    }
+
+    void setButton (bool isDown)
+    {
+        XTestFakeButtonEvent (display, 1, isDown ? True : False, CurrentTime);
+        XSync (display, False);
+    }
+
+    /** True when another client holds the pointer grab. */
+    bool isPointerGrabbedElsewhere()
+    {
+        const auto result = XGrabPointer (display, window, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None,
+                                          None, CurrentTime);
+        if (result == GrabSuccess)
+            XUngrabPointer (display, CurrentTime);
+        XSync (display, False);
+        return result == AlreadyGrabbed;
+    }
+
+    int enters = 0, positions = 0, leaves = 0, drops = 0;
+    Atom lastRequestedAction = None;
+    std::vector<Atom> offeredTypes;
+    std::optional<std::string> droppedData;
+    bool finishedSent = false;
+
+    Atom xdndActionCopy = None, uriList = None;
+
+private:
+    Atom atom (const char* name) { return XInternAtom (display, name, False); }
+
+    void handleClientMessage (const XClientMessageEvent& message)
+    {
+        const auto source = (Window) message.data.l[0];
+        if (message.message_type == xdndEnter)
+        {
+            ++enters;
+            offeredTypes.clear();
+            for (int i = 2; i < 5; ++i)
+                if (message.data.l[i] != None)
+                    offeredTypes.push_back ((Atom) message.data.l[i]);
+        }
+        else if (message.message_type == xdndPosition)
+        {
+            ++positions;
+            lastRequestedAction = (Atom) message.data.l[4];
+            // Accept, keep sending positions, and take a copy.
+            send (source, xdndStatus, {(long) window, 1 | 2, 0, 0, (long) xdndActionCopy});
+        }
+        else if (message.message_type == xdndLeave)
+        {
+            ++leaves;
+        }
+        else if (message.message_type == xdndDrop)
+        {
+            ++drops;
+            dropSource = source;
+            XConvertSelection (display, xdndSelection, uriList, dropProperty, window, (Time) message.data.l[2]);
+            XFlush (display);
+        }
+    }
+
+    void handleSelection (const XSelectionEvent& selection)
+    {
+        if (selection.property != None)
+        {
+            Atom type = None;
+            int format = 0;
+            unsigned long items = 0, bytesLeft = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty (display, window, dropProperty, 0, 1 << 20, True, AnyPropertyType, &type, &format,
+                                    &items, &bytesLeft, &data) == Success &&
+                data != nullptr)
+            {
+                droppedData = std::string (reinterpret_cast<const char*> (data), items * (unsigned long) format / 8);
+                XFree (data);
+            }
+        }
+
+        const long accepted = droppedData.has_value() ? 1 : 0;
+        send (dropSource, xdndFinished, {(long) window, accepted, accepted ? (long) xdndActionCopy : 0, 0, 0});
+        finishedSent = true;
+    }
+
+    void send (Window to, Atom type, std::array<long, 5> data)
+    {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.display = display;
+        event.xclient.window = to;
+        event.xclient.message_type = type;
+        event.xclient.format = 32;
+        for (size_t i = 0; i < data.size(); ++i)
+            event.xclient.data.l[i] = data[i];
+        XSendEvent (display, to, False, NoEventMask, &event);
+        XFlush (display);
+    }
+
+    Display* display = nullptr;
+    Window window = 0, dropSource = 0;
+    Atom xdndAware = None, xdndEnter = None, xdndPosition = None, xdndStatus = None, xdndLeave = None, xdndDrop = None,
+         xdndFinished = None, xdndSelection = None, dropProperty = None;
+};
+
+struct DragEndToEnd : ::testing::Test
+{
+    static void SetUpTestSuite() { ASSERT_TRUE (x_test_host::prepare()) << "needs an X display (run-with-xvfb.sh)"; }
+
+    void SetUp() override
+    {
+        // A library with one element: its clip and a render of it.
+        library = testing_utilities::freshFolder ("DragLibrary");
+        auto pack = library.getChildFile ("Night Pack");
+        pack.createDirectory();
+        clip = pack.getChildFile ("Bass_Wobble.alc");
+        clip.replaceWithText ("clip");
+        render = audio_fixtures::writeWav (pack.getChildFile ("Bass_Wobble_120.wav"),
+                                           audio_fixtures::makeTone (2, 44100, 44100.0), 44100.0);
+
+        // The project names that library.
+        juce::ValueTree state ("LumbraState");
+        state.setProperty ("libraryPath", library.getFullPathName(), nullptr);
+        juce::MemoryBlock blob;
+        juce::AudioProcessor::copyXmlToBinary (*state.createXml(), blob);
+        processor.setStateInformation (blob.getData(), (int) blob.getSize());
+
+        processor.setPlayHead (&playHead);
+        playHead.setTempo (120.0);
+        processor.prepareToPlay (44100.0, 512);
+
+        editor = std::make_unique<LumbraEditor> (processor);
+        editor->setTopLeftPosition (0, 0);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        ASSERT_TRUE (runUntil ([this] { return StandInBrowser::findIn (*editor) != nullptr; }));
+        page = StandInBrowser::findIn (*editor);
+
+        ASSERT_TRUE (target.isOpen());
+        // Park the pointer on the editor, as a user about to pick an element.
+        target.movePointerTo (200, 300);
+        runFor (50);
+    }
+
+    void TearDown() override
+    {
+        target.setButton (false);
+        editor.reset();
+    }
+
+    /** Plays the host's part: real-time blocks of audio, the message loop, and the other
+        application answering its X events.
+    */
+    float hostRunsFor (int ms)
+    {
+        float loudest = 0.0f;
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
+        do
+            loudest = std::max (loudest, oneBlock());
+        while (juce::Time::getMillisecondCounter() < end);
+        return loudest;
+    }
+
+    void runFor (int ms) { hostRunsFor (ms); }
+
+    bool runUntil (const std::function<bool()>& done, int timeoutMs = 3000)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+        while (!done() && juce::Time::getMillisecondCounter() < end)
+            oneBlock();
+        return done();
+    }
+
+    float oneBlock()
+    {
+        juce::MidiBuffer midi;
+        juce::AudioBuffer<float> buffer (2, 512);
+        processor.processBlock (buffer, midi);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (11);
+        target.pump();
+        return buffer.getMagnitude (0, 512);
+    }
+
+    void startPreview()
+    {
+        page->emitEventFromPage ("playElement", object ({{"renders", object ({{"120", render.getFullPathName()}})}}));
+        ASSERT_TRUE (runUntil ([this] { return processor.getPreviewController().isPlaying(); }));
+        ASSERT_GT (hostRunsFor (200), 0.01f) << "the preview is audible before the drag";
+    }
+
+    /** Button down over the page, then the page's "startDrag", as its dragstart handler sends it. */
+    void pressAndStartDrag()
+    {
+        target.setButton (true);
+        ASSERT_TRUE (runUntil ([] { return juce::ModifierKeys::currentModifiers.isLeftButtonDown(); }))
+            << "the editor saw the button go down";
+        logBeforeDrag = loggedText().length();
+        page->emitEventFromPage ("startDrag", object ({{"alcPath", clip.getFullPathName()}}));
+        EXPECT_TRUE (target.isPointerGrabbedElsewhere()) << "the drag holds the pointer";
+    }
+
+    /** Moves the pointer in small steps, as a hand does, answering events on the way. */
+    void dragPointerTo (int x, int y)
+    {
+        const juce::Point<int> from (200, 300);
+        constexpr int steps = 12;
+        for (int i = 1; i <= steps; ++i)
+        {
+            target.movePointerTo (from.x + (x - from.x) * i / steps, from.y + (y - from.y) * i / steps);
+            runFor (20);
+        }
+    }
+
+    bool previewStopsSilently()
+    {
+        if (!runUntil ([this] { return !processor.getPreviewController().isPlaying(); }))
+            return false;
+        return hostRunsFor (100) == 0.0f;
+    }
+
+    juce::String logSinceDrag() { return loggedText().substring (logBeforeDrag); }
+
+    static constexpr const char* completionLine = "[DRAG] completionCallback fired (preview stopped)";
+
+    web::StandInBrowser::ScopedEnable standIn;
+    juce::File library, clip, render;
+    LumbraProcessor processor;
+    ScriptedPlayHead playHead;
+    std::unique_ptr<LumbraEditor> editor;
+    StandInBrowser* page = nullptr;
+    XdndDropTarget target{600, 200, 300, 300};
+    int logBeforeDrag = 0;
+};
+} // namespace
+
+TEST_F (DragEndToEnd, DroppingOnAnotherApplicationDeliversTheClipUriAndStopsThePreview)
+{
+    startPreview();
+    pressAndStartDrag();
+
+    const auto path = clip.getFullPathName();
+    const auto beforeDrop = positionsInLog (
+        logSinceDrag(), {"[DRAG] start: " + path + "\n",
+                         "[DRAG] pre-drag: hasKeyboardFocus=", "[DRAG] calling performExternalDragDropOfFiles",
+                         "[DRAG] performExternalDragDropOfFiles returned, "
+                         "post-drag: hasKeyboardFocus="});
+    EXPECT_GE (beforeDrop.back(), 0) << "the four lines in order, before any drop:\n" << logSinceDrag();
+
+    dragPointerTo (750, 350);
+    ASSERT_GE (target.enters, 1) << "the drag entered the other window";
+    ASSERT_GE (target.positions, 1);
+    EXPECT_EQ (target.lastRequestedAction, target.xdndActionCopy) << "a copy, never a move";
+    EXPECT_NE (std::find (target.offeredTypes.begin(), target.offeredTypes.end(), target.uriList),
+               target.offeredTypes.end())
+        << "offered as a file list";
+    EXPECT_FALSE (logSinceDrag().contains (completionLine)) << "nothing ends while the button is held";
+    EXPECT_TRUE (processor.getPreviewController().isPlaying());
+
+    target.setButton (false);
+    ASSERT_TRUE (runUntil ([this] { return target.finishedSent; }));
+    ASSERT_EQ (target.drops, 1);
+    ASSERT_TRUE (target.droppedData.has_value());
+    // One URI, no line break after it. JUCE 7 writes the path after "file://" as it is; a
+    // receiver that decodes escapes reads the same path from it as long as the path holds no
+    // '%' (GLib also refuses a '#').
+    EXPECT_EQ (pathOfFileUri (*target.droppedData), path.toStdString()) << *target.droppedData;
+
+    ASSERT_TRUE (runUntil ([this] { return logSinceDrag().contains (completionLine); }));
+    const auto all = positionsInLog (
+        logSinceDrag(), {"[DRAG] start: ", "[DRAG] pre-drag: ", "[DRAG] calling performExternalDragDropOfFiles",
+                         "[DRAG] performExternalDragDropOfFiles returned, post-drag: ", completionLine});
+    EXPECT_GE (all.back(), 0) << logSinceDrag();
+    EXPECT_TRUE (previewStopsSilently()) << "the preview fades out once the drop is done";
+    EXPECT_FALSE (target.isPointerGrabbedElsewhere()) << "the pointer is free again";
+}
+
+TEST_F (DragEndToEnd, ReleasingOverNoDropTargetCancelsTheDragAndStillStopsThePreview)
+{
+    startPreview();
+    pressAndStartDrag();
+
+    // Out of the editor onto the bare desktop, which takes no drops.
+    dragPointerTo (300, 740);
+    EXPECT_TRUE (processor.getPreviewController().isPlaying());
+    target.setButton (false);
+
+    ASSERT_TRUE (runUntil ([this] { return logSinceDrag().contains (completionLine); }));
+    EXPECT_EQ (target.drops, 0);
+    EXPECT_FALSE (target.droppedData.has_value());
+    EXPECT_TRUE (previewStopsSilently());
+    EXPECT_FALSE (target.isPointerGrabbedElsewhere());
+}
+
+TEST_F (DragEndToEnd, ClosingTheEditorDuringADragFreesThePointerAndLeavesTheProcessorWorking)
+{
+    startPreview();
+    pressAndStartDrag();
+    dragPointerTo (750, 350);
+    ASSERT_GE (target.enters, 1);
+
+    editor.reset();
+    runFor (50);
+    EXPECT_FALSE (target.isPointerGrabbedElsewhere()) << "the drag went with its window";
+    target.setButton (false);
+    runFor (200);
+
+    EXPECT_EQ (target.drops, 0);
+    // JUCE 7 drops the completion with the window, so the preview goes on; had it run, it must
+    // have reached the processor, which outlives the editor.
+    if (logSinceDrag().contains (completionLine))
+        EXPECT_TRUE (previewStopsSilently());
+    else
+        EXPECT_GT (hostRunsFor (100), 0.01f) << "the processor still plays after the editor went";
+}
