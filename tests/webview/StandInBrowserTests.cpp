@@ -20,9 +20,11 @@ juce::var object (std::initializer_list<std::pair<const char*, juce::var>> prope
     return juce::var (result);
 }
 
+// Generous: on a loaded two-core machine a new thread can take seconds to get going.
 bool pumpUntil (const std::function<bool()>& done)
 {
-    for (int i = 0; i < 200 && !done(); ++i)
+    const auto end = juce::Time::getMillisecondCounter() + 15000;
+    while (!done() && juce::Time::getMillisecondCounter() < end)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
     return done();
 }
