@@ -21,37 +21,17 @@ constexpr int xKeyReleaseEvent = KeyRelease;
 
 namespace
 {
+using testing_utilities::makeObject;
+using testing_utilities::pumpUntil;
+using testing_utilities::loggedText;
 using web::StandInBrowser;
-
-juce::var object (std::initializer_list<std::pair<const char*, juce::var>> properties)
-{
-    auto* result = new juce::DynamicObject();
-    for (const auto& [name, value] : properties)
-        result->setProperty (name, value);
-    return juce::var (result);
-}
-
-bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 3000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! done() && juce::Time::getMillisecondCounter() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    return done();
-}
 
 void pumpFor (int ms)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
 }
 
-juce::String loggedText()
-{
-    auto& log = alc::DiagnosticLog::getInstance();
-    log.flushPending();
-    return log.getLogFile().loadFileAsString();
-}
-
-/** Positions of the given lines in the log, in order; -1 for a line that is missing. */
+/** Whether the log holds these messages in this order. */
 bool loggedInOrder (const juce::StringArray& messages)
 {
     const auto text = loggedText();
@@ -106,7 +86,7 @@ struct EditorTest : ::testing::Test
         const auto folder = testing_utilities::freshFolder ("renders");
         const auto file = audio_fixtures::writeWav (folder.getChildFile ("Bass_Wobble_120.wav"),
                                                     audio_fixtures::makeTone (2, 44100, 44100.0), 44100.0);
-        return object ({ { "renders", object ({ { "120", file.getFullPathName() } }) } });
+        return makeObject ({ { "renders", makeObject ({ { "120", file.getFullPathName() } }) } });
     }
 
     void playUntilAudible (StandInBrowser& page)
@@ -212,11 +192,11 @@ TEST_F (EditorTest, SetVolumeClampsToTheParameterRangeAndDefaultsTo08)
 {
     auto& page = openInWindow();
 
-    page.emitEventFromPage ("setVolume", object ({ { "volume", 0.25 } }));
+    page.emitEventFromPage ("setVolume", makeObject ({ { "volume", 0.25 } }));
     EXPECT_NEAR (volume(), 0.25f, 1e-6);
-    page.emitEventFromPage ("setVolume", object ({ { "volume", 1.5 } }));
+    page.emitEventFromPage ("setVolume", makeObject ({ { "volume", 1.5 } }));
     EXPECT_NEAR (volume(), 1.0f, 1e-6);
-    page.emitEventFromPage ("setVolume", object ({}));
+    page.emitEventFromPage ("setVolume", makeObject ({}));
     EXPECT_NEAR (volume(), 0.8f, 1e-6);
 }
 
@@ -312,8 +292,8 @@ TEST_F (EditorTest, KeysAreForwardedOnlyWithAWindowAndNeverForKeyZero)
 
     auto& page = openInWindow();
     const auto before = loggedText();
-    page.emitEventFromPage ("forwardKeyDown", object ({ { "key", 0 } }));
-    page.emitEventFromPage ("forwardKeyUp", object ({}));
+    page.emitEventFromPage ("forwardKeyDown", makeObject ({ { "key", 0 } }));
+    page.emitEventFromPage ("forwardKeyUp", makeObject ({}));
     EXPECT_EQ (loggedText(), before) << "key 0 or no key does nothing and logs nothing";
 }
 
@@ -332,8 +312,8 @@ TEST_F (EditorTest, ForwardedKeysReachTheOutermostWindowAsXKeyEvents)
     ASSERT_TRUE (pumpUntil ([this] { return StandInBrowser::findIn (*editor) != nullptr; }));
     auto& page = *StandInBrowser::findIn (*editor);
 
-    page.emitEventFromPage ("forwardKeyDown", object ({ { "key", 32 } }));
-    page.emitEventFromPage ("forwardKeyUp", object ({ { "key", 32 } }));
+    page.emitEventFromPage ("forwardKeyDown", makeObject ({ { "key", 32 } }));
+    page.emitEventFromPage ("forwardKeyUp", makeObject ({ { "key", 32 } }));
 
     std::vector<XKeyEvent> received;
     pumpUntil ([&]
@@ -364,7 +344,7 @@ TEST_F (EditorTest, NativeTextFieldShowsWhereThePageAsksAndReportsTyping)
 {
     auto& page = openInWindow();
 
-    page.emitEventFromPage ("textInputFocused", object ({ { "value", "a@b" } }));
+    page.emitEventFromPage ("textInputFocused", makeObject ({ { "value", "a@b" } }));
     EXPECT_TRUE (loggedText().contains ("[FOCUS] textInputFocused event received"));
     const auto findField = [this]() -> juce::TextEditor*
     {
@@ -380,7 +360,7 @@ TEST_F (EditorTest, NativeTextFieldShowsWhereThePageAsksAndReportsTyping)
     EXPECT_TRUE (field->isVisible());
     EXPECT_FALSE (field->isMultiLine());
 
-    page.emitEventFromPage ("textInputFocused", object ({ { "x", 10 }, { "y", 20 }, { "width", 100 }, { "height", 30 }, { "value", "x" } }));
+    page.emitEventFromPage ("textInputFocused", makeObject ({ { "x", 10 }, { "y", 20 }, { "width", 100 }, { "height", 30 }, { "value", "x" } }));
     pumpFor (50);
     EXPECT_EQ (field->getBounds(), juce::Rectangle<int> (10, 20, 100, 30));
     EXPECT_EQ (field->getText(), "x");
@@ -406,7 +386,7 @@ TEST_F (EditorTest, NativeTextFieldShowsWhereThePageAsksAndReportsTyping)
 TEST_F (EditorTest, ADeferredTextFieldNeverTouchesADeletedEditor)
 {
     auto& page = openInWindow();
-    page.emitEventFromPage ("textInputFocused", object ({ { "value", "late" } }));
+    page.emitEventFromPage ("textInputFocused", makeObject ({ { "value", "late" } }));
     editor.reset();
     pumpFor (100); // the deferred call runs now; with a dangling editor it would crash here
 
@@ -418,12 +398,12 @@ TEST_F (EditorTest, DragsOnlyExistingFilesAndFoldersInsideTheLibrary)
 {
     auto& page = openInWindow();
 
-    page.emitEventFromPage ("startDrag", object ({}));
+    page.emitEventFromPage ("startDrag", makeObject ({}));
     EXPECT_TRUE (loggedText().contains ("[DRAG] file not found: \n"));
 
     const auto outside = testing_utilities::freshFolder ("elsewhere").getChildFile ("secret.alc");
     outside.replaceWithText ("x");
-    page.emitEventFromPage ("startDrag", object ({ { "alcPath", outside.getFullPathName() } }));
+    page.emitEventFromPage ("startDrag", makeObject ({ { "alcPath", outside.getFullPathName() } }));
     EXPECT_TRUE (loggedInOrder ({ "[DRAG] start: " + outside.getFullPathName(), "[DRAG] pre-drag: hasKeyboardFocus=",
                                   "[DRAG] file not found: " + outside.getFullPathName() }));
     EXPECT_FALSE (loggedText().contains ("[DRAG] calling performExternalDragDropOfFiles"));

@@ -5,26 +5,6 @@
 namespace engine_testing
 {
 
-void ScriptedPlayHead::stop (double ppq, double bpm)
-{
-    PositionInfo info;
-    info.setIsPlaying (false);
-    info.setPpqPosition (ppq);
-    info.setBpm (bpm);
-    position = info;
-}
-
-void ScriptedPlayHead::play (double ppq, double bpm, juce::int64 timeInSamples)
-{
-    PositionInfo info;
-    info.setIsPlaying (true);
-    info.setPpqPosition (ppq);
-    info.setBpm (bpm);
-    if (timeInSamples >= 0)
-        info.setTimeInSamples (timeInSamples);
-    position = info;
-}
-
 LogCapture::LogCapture() { clear(); }
 
 void LogCapture::clear()

@@ -114,9 +114,9 @@ TEST_F (ProcessorTest, MissingPlayHeadOrTempoKeepsTheLastTempo)
 {
     processAt (133.0);
 
-    playHead.position = {};
+    playHead.position = juce::AudioPlayHead::PositionInfo {};
     processBlock();
-    playHead.hasPosition = false;
+    playHead.noPosition();
     processBlock();
     processor.setPlayHead (nullptr);
     processBlock();

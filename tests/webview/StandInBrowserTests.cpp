@@ -2,42 +2,23 @@
 
 #include "support/DiagnosticLog.h"
 
+#include "tests/TestUtilities.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
 
 namespace
 {
+using testing_utilities::makeObject;
+using testing_utilities::pumpUntil;
+using testing_utilities::loggedText;
 
 using web::StandInBrowser;
 using web::WebBrowserComponent;
 
-juce::var object (std::initializer_list<std::pair<const char*, juce::var>> properties)
-{
-    auto* result = new juce::DynamicObject();
-    for (const auto& [name, value] : properties)
-        result->setProperty (name, value);
-    return juce::var (result);
-}
-
-// Generous: on a loaded two-core machine a new thread can take seconds to get going.
-bool pumpUntil (const std::function<bool()>& done)
-{
-    const auto end = juce::Time::getMillisecondCounter() + 15000;
-    while (!done() && juce::Time::getMillisecondCounter() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    return done();
-}
-
 /** Lets whatever was posted to the message queue run. */
 void pumpBriefly() { juce::MessageManager::getInstance()->runDispatchLoopUntil (100); }
-
-juce::String loggedText()
-{
-    auto& log = alc::DiagnosticLog::getInstance();
-    log.flushPending();
-    return log.getLogFile().loadFileAsString();
-}
 
 /** A browser on the stand-in, loaded at the root, with the given options. */
 struct LoadedBrowser
@@ -87,9 +68,9 @@ TEST (StandInBrowser, PageEventsReachEveryListenerOfTheirName)
             .withEventListener ("stopPlayback", [&] (const juce::var& p)
                                 { calls.push_back ("stop:" + juce::String (p.isVoid() ? "void" : "set")); }));
 
-    loaded.page->emitEventFromPage ("setVolume", object ({{"volume", 0.25}}));
+    loaded.page->emitEventFromPage ("setVolume", makeObject ({{"volume", 0.25}}));
     loaded.page->emitEventFromPage ("stopPlayback", {});
-    loaded.page->emitEventFromPage ("unknownEvent", object ({{"x", 1}}));
+    loaded.page->emitEventFromPage ("unknownEvent", makeObject ({{"x", 1}}));
     loaded.page->postMessageFromPage ("not json at all");
 
     EXPECT_EQ (calls, (std::vector<juce::String>{"a0.25", "b0.25", "stop:void"}));
@@ -172,7 +153,7 @@ TEST (StandInBrowser, EventsReachThePageOnlyWhileVisibleAndLoaded)
 
     browser.emitEventIfBrowserIsVisible ("early", {});
     browser.goToURL (WebBrowserComponent::getResourceProviderRoot());
-    browser.emitEventIfBrowserIsVisible ("bpmChanged", object ({{"bpm", 133}}));
+    browser.emitEventIfBrowserIsVisible ("bpmChanged", makeObject ({{"bpm", 133}}));
     page->setBrowserVisible (false);
     browser.emitEventIfBrowserIsVisible ("hidden", {});
     page->setBrowserVisible (true);

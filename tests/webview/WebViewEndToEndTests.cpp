@@ -9,6 +9,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "tests/TestUtilities.h"
+
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -27,6 +29,8 @@ extern char** environ;
 
 namespace
 {
+using testing_utilities::pumpUntil;
+using testing_utilities::loggedText;
 
 using namespace webview_test_pages;
 
@@ -51,15 +55,6 @@ struct TestWindow : juce::Component
             child->setBounds (getLocalBounds());
     }
 };
-
-juce::String loggedText()
-{
-    auto& log = alc::DiagnosticLog::getInstance();
-    log.flushPending();
-    return log.getLogFile().loadFileAsString();
-}
-
-bool pumpUntil (const std::function<bool()>& done, int timeoutMs);
 
 /** Saves the whole screen under the build folder until the pixel in the window's middle has
     the colour (painting lags on a busy machine), or 15 s have passed.
@@ -98,14 +93,6 @@ pid_t findHelperProcess()
             return static_cast<pid_t> (entry.getFile().getFileName().getIntValue());
     }
     return -1;
-}
-
-bool pumpUntil (const std::function<bool()>& done, int timeoutMs)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
-    while (!done() && juce::Time::getMillisecondCounter() < deadline)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    return done();
 }
 
 const juce::String trickyText =
