@@ -24,7 +24,7 @@ std::string readBytes (const juce::File& file)
 {
     juce::MemoryBlock block;
     file.loadFileAsData (block);
-    return { static_cast<const char*> (block.getData()), block.getSize() };
+    return {static_cast<const char*> (block.getData()), block.getSize()};
 }
 
 bool pumpUntil (const std::function<bool()>& done, int timeoutMs)

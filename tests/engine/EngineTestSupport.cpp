@@ -5,7 +5,10 @@
 namespace engine_testing
 {
 
-LogCapture::LogCapture() { clear(); }
+LogCapture::LogCapture()
+{
+    clear();
+}
 
 void LogCapture::clear()
 {
@@ -34,7 +37,7 @@ std::vector<std::string> LogCapture::messages()
 
         const auto line = text.substr (lineStart, lineEnd - lineStart);
         const auto afterTimestamp = line.find ("] ");
-        if (!line.empty() && line[0] == '[' && afterTimestamp != std::string::npos)
+        if (! line.empty() && line[0] == '[' && afterTimestamp != std::string::npos)
             result.push_back (line.substr (afterTimestamp + 2));
 
         lineStart = lineEnd + 1;

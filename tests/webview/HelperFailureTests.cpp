@@ -11,8 +11,8 @@
 
 namespace
 {
-using testing_utilities::pumpUntil;
 using testing_utilities::loggedText;
+using testing_utilities::pumpUntil;
 
 using web::WebBrowserComponent;
 
@@ -65,9 +65,9 @@ TEST (HelperFailure, AHelperThatCannotLoadItsLibrariesOrCrashesIsLogged)
 
     // The dynamic loader ends a program whose libraries are missing with status 127.
     for (const auto& c :
-         {Case{"nowebkit", "exit 127",
-               "exit status 127: the helper or one of its libraries (GTK 3, WebKitGTK) could not be loaded"},
-          Case{"crashing", "kill -SEGV $$", "killed by signal 11"}})
+         {Case {"nowebkit", "exit 127",
+                "exit status 127: the helper or one of its libraries (GTK 3, WebKitGTK) could not be loaded"},
+          Case {"crashing", "kill -SEGV $$", "killed by signal 11"}})
     {
         ScopedHelper helper (scriptHelper (c.name, c.script));
         WebBrowserComponent browser (realBrowserOptions());

@@ -20,7 +20,7 @@ TEST (HelperProcess, CloseIsBoundedEvenWhenTheChildIgnoresQuit)
 {
     bool ended = false;
     auto process = std::make_unique<web::HelperProcess> (
-        web::HelperProcess::Callbacks{{}, [&] (const juce::String&) { ended = true; }});
+        web::HelperProcess::Callbacks {{}, [&] (const juce::String&) { ended = true; }});
     ASSERT_TRUE (process->start (scriptHelper ("stubborn", "trap '' TERM INT HUP\nexec sleep 30"), {}));
     const auto pid = process->getProcessId();
     ASSERT_EQ (::kill (pid, 0), 0);

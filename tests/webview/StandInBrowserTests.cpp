@@ -10,22 +10,25 @@
 
 namespace
 {
+using testing_utilities::loggedText;
 using testing_utilities::makeObject;
 using testing_utilities::pumpUntil;
-using testing_utilities::loggedText;
 
 using web::StandInBrowser;
 using web::WebBrowserComponent;
 
 /** Lets whatever was posted to the message queue run. */
-void pumpBriefly() { juce::MessageManager::getInstance()->runDispatchLoopUntil (100); }
+void pumpBriefly()
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+}
 
 /** A browser on the stand-in, loaded at the root, with the given options. */
 struct LoadedBrowser
 {
     explicit LoadedBrowser (const WebBrowserComponent::Options& options)
-        : browser (options)
-        , page (StandInBrowser::of (browser))
+        : browser (options),
+          page (StandInBrowser::of (browser))
     {
         browser.setVisible (true);
         browser.goToURL (WebBrowserComponent::getResourceProviderRoot());
@@ -73,7 +76,7 @@ TEST (StandInBrowser, PageEventsReachEveryListenerOfTheirName)
     loaded.page->emitEventFromPage ("unknownEvent", makeObject ({{"x", 1}}));
     loaded.page->postMessageFromPage ("not json at all");
 
-    EXPECT_EQ (calls, (std::vector<juce::String>{"a0.25", "b0.25", "stop:void"}));
+    EXPECT_EQ (calls, (std::vector<juce::String> {"a0.25", "b0.25", "stop:void"}));
 }
 
 TEST (StandInBrowser, MessagesFromPagesOutsideTheRootOrWithoutIntegrationAreIgnored)
@@ -201,18 +204,18 @@ TEST (StandInBrowser, ResourcesComeFromTheProviderWithTheRequestedPath)
         {
             asked.add (path);
             if (path == "/")
-                return web::Resource{{std::byte{'<'}}, "text/html"};
+                return web::Resource {{std::byte {'<'}}, "text/html"};
             return std::nullopt;
         },
         juce::String ("juce://juce.backend")));
 
     const auto root = loaded.page->requestResource ("/");
     EXPECT_EQ (root.status, 200);
-    EXPECT_EQ (root.body, std::vector<std::byte>{std::byte{'<'}});
+    EXPECT_EQ (root.body, std::vector<std::byte> {std::byte {'<'}});
     EXPECT_EQ (loaded.page->requestResource ("/api/none.json").status, 404);
     EXPECT_EQ (asked, juce::StringArray ({"/", "/api/none.json"}));
 
-    LoadedBrowser withoutProvider (WebBrowserComponent::Options{});
+    LoadedBrowser withoutProvider (WebBrowserComponent::Options {});
     EXPECT_EQ (withoutProvider.page->requestResource ("/").status, 404);
 }
 
