@@ -71,4 +71,4 @@ constexpr char page[] = R"PAGE(
 )PAGE";
 } // namespace
 
-const std::string_view fallbackPageHtml{page, sizeof (page) - 1};
+const std::string_view fallbackPageHtml {page, sizeof (page) - 1};

@@ -52,7 +52,10 @@ std::optional<web::Resource> LocalContentProvider::getAudio (const std::string& 
     return loadFileResource (absolutePath);
 }
 
-std::string LocalContentProvider::getLibraryPath() const { return libraryRoot; }
+std::string LocalContentProvider::getLibraryPath() const
+{
+    return libraryRoot;
+}
 
 std::optional<web::Resource> LocalContentProvider::loadFileResource (const std::string& absolutePath) const
 {
@@ -60,14 +63,14 @@ std::optional<web::Resource> LocalContentProvider::loadFileResource (const std::
     // resolves outside the library folder is treated as missing, so a page (or anything
     // that can make the browser request a path) cannot read the user's other files.
     const auto realPath = realFileInside (libraryRoot, absolutePath);
-    if (!realPath.has_value())
+    if (! realPath.has_value())
         return std::nullopt;
 
     juce::MemoryBlock bytes;
     juce::File (juce::String::fromUTF8 (realPath->data(), static_cast<int> (realPath->size()))).loadFileAsData (bytes);
     const auto* begin = static_cast<const std::byte*> (bytes.getData());
     const juce::File requested (juce::String::fromUTF8 (absolutePath.data(), static_cast<int> (absolutePath.size())));
-    return web::Resource{{begin, begin + bytes.getSize()}, mimeTypeForFile (requested)};
+    return web::Resource {{begin, begin + bytes.getSize()}, mimeTypeForFile (requested)};
 }
 
 } // namespace alc

@@ -5,7 +5,7 @@
 
 juce::String mimeTypeForFile (const juce::File& file)
 {
-    static constexpr std::array<std::pair<const char*, const char*>, 17> table{{
+    static constexpr std::array<std::pair<const char*, const char*>, 17> table {{
         {".html", "text/html"},
         {".css", "text/css"},
         {".js", "application/javascript"},

@@ -13,7 +13,7 @@ namespace
     std::optional<fs::path> realPath (const std::string& utf8)
     {
         const auto path = fs::u8path (utf8);
-        if (utf8.empty() || !path.is_absolute())
+        if (utf8.empty() || ! path.is_absolute())
             return std::nullopt;
 
         std::error_code error;
@@ -36,7 +36,7 @@ std::optional<std::string> realPathInside (const std::string& root, const std::s
 {
     const auto realRoot = realPath (root);
     const auto realEntry = realPath (path);
-    if (!realRoot.has_value() || !realEntry.has_value() || !isStrictlyBelow (*realRoot, *realEntry))
+    if (! realRoot.has_value() || ! realEntry.has_value() || ! isStrictlyBelow (*realRoot, *realEntry))
         return std::nullopt;
 
     return realEntry->u8string();
@@ -46,7 +46,7 @@ std::optional<std::string> realFileInside (const std::string& root, const std::s
 {
     auto inside = realPathInside (root, path);
     std::error_code error;
-    if (!inside.has_value() || !fs::is_regular_file (fs::u8path (*inside), error))
+    if (! inside.has_value() || ! fs::is_regular_file (fs::u8path (*inside), error))
         return std::nullopt;
 
     return inside;

@@ -25,20 +25,23 @@ web::Resource jsonResource (const juce::var& value)
     return jsonResource (juce::JSON::toString (value).toStdString());
 }
 
-std::string decodedUtf8 (const juce::String& encoded) { return juce::URL::removeEscapeChars (encoded).toStdString(); }
+std::string decodedUtf8 (const juce::String& encoded)
+{
+    return juce::URL::removeEscapeChars (encoded).toStdString();
+}
 } // namespace
 
 ResourceRouter::ResourceRouter (LibraryJsonCallback libraryJsonToUse, WaveformPeaksCallback waveformPeaksToUse,
                                 VarCallback userSettingsToUse, HostBpmCallback hostBpmToUse,
                                 VarCallback systemInfoToUse, ContentProviderCallback contentProviderToUse,
                                 UiFolderLocator uiFolderToUse)
-    : libraryJson (std::move (libraryJsonToUse))
-    , waveformPeaks (std::move (waveformPeaksToUse))
-    , userSettings (std::move (userSettingsToUse))
-    , hostBpm (std::move (hostBpmToUse))
-    , systemInfo (std::move (systemInfoToUse))
-    , contentProvider (std::move (contentProviderToUse))
-    , uiFolder (std::move (uiFolderToUse))
+    : libraryJson (std::move (libraryJsonToUse)),
+      waveformPeaks (std::move (waveformPeaksToUse)),
+      userSettings (std::move (userSettingsToUse)),
+      hostBpm (std::move (hostBpmToUse)),
+      systemInfo (std::move (systemInfoToUse)),
+      contentProvider (std::move (contentProviderToUse)),
+      uiFolder (std::move (uiFolderToUse))
 {
 }
 
@@ -90,7 +93,7 @@ std::optional<web::Resource> ResourceRouter::serveUiFile (const juce::String& re
     const auto folder = uiFolder();
 
     // Absolute paths are never looked up, not even when they happen to point into the folder.
-    if (!juce::File::isAbsolutePath (relativePath))
+    if (! juce::File::isAbsolutePath (relativePath))
     {
         const auto requested = folder.getChildFile (relativePath);
         if (const auto realPath =
@@ -121,7 +124,7 @@ std::string ResourceRouter::peaksToJson (const std::vector<float>& peaks)
             text += ',';
 
         const double value = peaks[i];
-        if (!std::isfinite (value))
+        if (! std::isfinite (value))
         {
             text += '0';
             continue;

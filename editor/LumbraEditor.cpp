@@ -26,8 +26,7 @@ LumbraEditor::LumbraEditor (LumbraProcessor& processorToUse)
       processor (processorToUse),
       router ([this] { return processor.getContentProvider().getLibraryJson(); },
               [this] { return processor.getPreviewController().getWaveformPeaks(); },
-              [this] { return processor.getUserSettings().toVar(); },
-              [this] { return processor.getCurrentHostBpm(); },
+              [this] { return processor.getUserSettings().toVar(); }, [this] { return processor.getCurrentHostBpm(); },
               [this] { return processor.getSystemInfo(); },
               [this]() -> alc::ContentProvider& { return processor.getContentProvider(); })
 {
@@ -97,19 +96,20 @@ void LumbraEditor::createWebView()
     const auto options =
         Browser::Options {}
             .withBackend (Browser::Backend::webview2)
-            .withWinWebView2Options (Browser::WinWebView2 {}
-                                         .withUserDataFolder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                                                  .getChildFile ("VorlaPluginBeta"))
-                                         .withBackgroundColour (juce::Colour (backgroundColour))
-                                         .withStatusBarDisabled())
+            .withWinWebView2Options (
+                Browser::WinWebView2 {}
+                    .withUserDataFolder (
+                        juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("VorlaPluginBeta"))
+                    .withBackgroundColour (juce::Colour (backgroundColour))
+                    .withStatusBarDisabled())
             .withKeepPageLoadedWhenBrowserIsHidden()
             .withNativeIntegrationEnabled()
             .withEventListener ("startDrag", [this] (const juce::var& payload) { startDrag (payload); })
             .withEventListener ("playElement", [this] (const juce::var& payload) { playElement (payload); })
             .withEventListener ("stopPlayback", [&controller] (const juce::var&) { controller.stop(); })
             .withEventListener ("setVolume", [this] (const juce::var& payload) { setVolume (payload); })
-            .withNativeFunction ("getWaveformPeaks",
-                                 [&controller] (const juce::Array<juce::var>&, Browser::NativeFunctionCompletion complete)
+            .withNativeFunction ("getWaveformPeaks", [&controller] (const juce::Array<juce::var>&,
+                                                                    Browser::NativeFunctionCompletion complete)
                                  { complete (alc::page::peaksToVar (controller.getWaveformPeaks())); })
             .withEventListener ("completeOnboarding",
                                 [this] (const juce::var&)
@@ -207,8 +207,8 @@ void LumbraEditor::startDrag (const juce::var& payload)
 
     const auto focusLine = [this]
     {
-        return juce::String ("hasKeyboardFocus=") + yesNo (hasKeyboardFocus (true)) + " webViewFocus="
-               + yesNo (webView != nullptr && webView->hasKeyboardFocus (true));
+        return juce::String ("hasKeyboardFocus=") + yesNo (hasKeyboardFocus (true)) +
+               " webViewFocus=" + yesNo (webView != nullptr && webView->hasKeyboardFocus (true));
     };
     log ("[DRAG] pre-drag: " + focusLine());
 
@@ -225,7 +225,7 @@ void LumbraEditor::startDrag (const juce::var& payload)
 
     log ("[DRAG] calling performExternalDragDropOfFiles");
     juce::WeakReference<LumbraProcessor> owner (&processor);
-    performExternalDragDropOfFiles (juce::StringArray { path }, false, webView.get(),
+    performExternalDragDropOfFiles (juce::StringArray {path}, false, webView.get(),
                                     [owner]
                                     {
                                         if (auto* p = owner.get())
@@ -246,11 +246,12 @@ void LumbraEditor::textInputFocused (const juce::var& payload)
     const auto value = payload.getProperty ("value", "").toString();
 
     juce::Component::SafePointer<LumbraEditor> editor (this);
-    juce::MessageManager::callAsync ([editor, x, y, width, height, value]
-    {
-        if (editor != nullptr)
-            editor->showNativeTextInput (x, y, width, height, value);
-    });
+    juce::MessageManager::callAsync (
+        [editor, x, y, width, height, value]
+        {
+            if (editor != nullptr)
+                editor->showNativeTextInput (x, y, width, height, value);
+        });
 }
 
 void LumbraEditor::showNativeTextInput (int x, int y, int width, int height, const juce::String& value)
@@ -312,7 +313,7 @@ void LumbraEditor::forwardKeyToHost (int virtualKey, bool isDown)
         return;
     }
 
-    if (alc::platform::forwardKeyToOutermostWindow (peer->getNativeHandle(), virtualKey, isDown)
-        == alc::platform::KeyForwardResult::unmappedKey)
+    if (alc::platform::forwardKeyToOutermostWindow (peer->getNativeHandle(), virtualKey, isDown) ==
+        alc::platform::KeyForwardResult::unmappedKey)
         log ("[KEY] no key on this system for vk=" + juce::String (virtualKey));
 }

@@ -53,8 +53,8 @@ bool isOpenableExternalUrl (const juce::String& url)
         return false;
     if (scheme == "mailto")
         return url.length() > 7;
-    return (scheme == "http" || scheme == "https") && url.fromFirstOccurrenceOf (":", false, false).startsWith ("//")
-           && url.length() > scheme.length() + 3;
+    return (scheme == "http" || scheme == "https") && url.fromFirstOccurrenceOf (":", false, false).startsWith ("//") &&
+           url.length() > scheme.length() + 3;
 }
 
 juce::var objectWith (const juce::Identifier& name, const juce::var& value)

@@ -60,8 +60,8 @@ void resampleLagrange (const juce::AudioBuffer<float>& input, juce::AudioBuffer<
     };
 
     Weights weights;
-    std::array<juce::int64, framesPerBatch> pushed{};
-    std::array<float, framesPerBatch> offsets{};
+    std::array<juce::int64, framesPerBatch> pushed {};
+    std::array<float, framesPerBatch> offsets {};
 
     double position = 1.0;
     juce::int64 count = 0;

@@ -85,14 +85,14 @@ std::unique_ptr<LoopBuffer> PreviewEngine::loadLoop (const std::string& path, st
     const auto hostRate = hostSampleRate.load();
 
     const auto pathText = juce::String::fromUTF8 (path.c_str());
-    if (!juce::File::isAbsolutePath (pathText))
+    if (! juce::File::isAbsolutePath (pathText))
         return {};
 
     const std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (juce::File (pathText)));
     if (reader == nullptr || reader->lengthInSamples == 0)
         return {};
 
-    if (!fitsInAudioBuffer (reader->lengthInSamples) || reader->numChannels == 0 || reader->sampleRate <= 0.0 ||
+    if (! fitsInAudioBuffer (reader->lengthInSamples) || reader->numChannels == 0 || reader->sampleRate <= 0.0 ||
         renderBpm <= 0)
         return {};
 
@@ -118,7 +118,7 @@ std::unique_ptr<LoopBuffer> PreviewEngine::loadLoop (const std::string& path, st
         {
             const auto ratio = fileRate / hostRate;
             const auto outLength = static_cast<juce::int64> (std::ceil (length / ratio));
-            if (!fitsInAudioBuffer (outLength))
+            if (! fitsInAudioBuffer (outLength))
                 return {};
 
             resampleInto (loop->audio, decoded, ratio, static_cast<int> (outLength));

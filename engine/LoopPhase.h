@@ -19,7 +19,7 @@ inline double loopPhase (double quarterNotes) noexcept
 
     // A tiny negative remainder plus 32 rounds to exactly 32, which is the loop's start; and a
     // host position that is not a number must still give a place inside the loop.
-    if (!(m >= 0.0 && m < quarterNotesPerLoop))
+    if (! (m >= 0.0 && m < quarterNotesPerLoop))
         m = 0.0;
 
     return m * 0.03125;

@@ -36,7 +36,7 @@ void PlaybackDiagnostics::logBlock (const BlockFacts& block) noexcept
     const auto n = block.numSamples;
     const auto playingNow = block.synced || block.freeMode;
 
-    if (playingNow && !wasPlaying)
+    if (playingNow && ! wasPlaying)
     {
         logFormatted<320> ("[TRANSPORT] START, ppq=%.4f, bpm=%.2f, bufferSR=%d, hostSR=%.0f, numSamples=%d, "
                            "timeInSamples=%lld",
@@ -44,26 +44,26 @@ void PlaybackDiagnostics::logBlock (const BlockFacts& block) noexcept
                            timeInSamples (block));
         srWarned = false;
     }
-    else if (!playingNow && wasPlaying)
+    else if (! playingNow && wasPlaying)
     {
         logFormatted<128> ("[TRANSPORT] STOP, ppq=%.4f, bpm=%.2f", block.ppq, block.bpm);
     }
 
     wasPlaying = playingNow;
 
-    if (!block.freeMode && prevFreeMode)
+    if (! block.freeMode && prevFreeMode)
         DiagnosticLog::getInstance().log ("[MODE] free -> synced");
 
     prevFreeMode = block.freeMode;
 
-    if (block.bufferSampleRate != static_cast<std::int32_t> (block.hostSampleRate) && !srWarned)
+    if (block.bufferSampleRate != static_cast<std::int32_t> (block.hostSampleRate) && ! srWarned)
     {
         logFormatted<128> ("[WARNING] SR mismatch! buffer=%d, host=%.0f", static_cast<int> (block.bufferSampleRate),
                            block.hostSampleRate);
         srWarned = true;
     }
 
-    if (n != block.blockSize && !splitWarned)
+    if (n != block.blockSize && ! splitWarned)
     {
         logFormatted<128> ("[BUFFER_SPLIT] numSamples=%d, expected=%d", n, block.blockSize);
         splitWarned = true;
@@ -78,7 +78,7 @@ void PlaybackDiagnostics::logBlock (const BlockFacts& block) noexcept
         lastLoggedBpm = block.bpm;
     }
 
-    if (!block.synced)
+    if (! block.synced)
     {
         firstSyncLogged = false;
         syncBlockCount = 0;
@@ -103,7 +103,7 @@ void PlaybackDiagnostics::logBlock (const BlockFacts& block) noexcept
                            ppq, expected, deltaPpq, deltaSamples, frame0, n, bpm, block.loopLength, tis, comp,
                            comp / rate * 1000.0);
     }
-    else if (!firstSyncLogged)
+    else if (! firstSyncLogged)
     {
         const auto tis = timeInSamples (block);
         const auto expectedTis = ppq / bpm * 60.0 * rate;

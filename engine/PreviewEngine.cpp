@@ -28,7 +28,10 @@ namespace
     }
 } // namespace
 
-PreviewEngine::PreviewEngine() { formatManager.registerBasicFormats(); }
+PreviewEngine::PreviewEngine()
+{
+    formatManager.registerBasicFormats();
+}
 
 PreviewEngine::~PreviewEngine() = default;
 
@@ -73,7 +76,10 @@ void PreviewEngine::setVolume (float volume)
     volumeChanged.store (true, std::memory_order_release);
 }
 
-void PreviewEngine::requestStop() { stopRequested.exchange (true); }
+void PreviewEngine::requestStop()
+{
+    stopRequested.exchange (true);
+}
 
 void PreviewEngine::loadRenders (const RenderMap& renders, double bpm)
 {

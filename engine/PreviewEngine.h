@@ -83,12 +83,12 @@ private:
     std::vector<float> peaks;
     mutable juce::SpinLock peaksLock;
 
-    std::atomic<bool> playing{false};
-    std::atomic<bool> stopRequested{false};
-    std::atomic<std::int64_t> freePosition{0};
-    std::atomic<bool> freeMode{false};
-    std::atomic<bool> stoppedNotice{false};
-    std::atomic<double> progress{0.0};
+    std::atomic<bool> playing {false};
+    std::atomic<bool> stopRequested {false};
+    std::atomic<std::int64_t> freePosition {0};
+    std::atomic<bool> freeMode {false};
+    std::atomic<bool> stoppedNotice {false};
+    std::atomic<double> progress {0.0};
 
     bool syncStarted = false;
     bool fadeForSync = false;
@@ -100,11 +100,11 @@ private:
 
     // Other threads set the volume; the audio thread picks the target up at its next block
     // and only then starts the glide, so the ramp itself is touched by one thread only.
-    std::atomic<float> volumeTarget{0.0f};
-    std::atomic<bool> volumeChanged{false};
+    std::atomic<float> volumeTarget {0.0f};
+    std::atomic<bool> volumeChanged {false};
 
     // Read by the loading thread while prepare may write it.
-    std::atomic<double> hostSampleRate{44100.0};
+    std::atomic<double> hostSampleRate {44100.0};
     int blockSize = 512;
 
     PlaybackDiagnostics diagnostics;

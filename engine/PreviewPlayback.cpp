@@ -25,11 +25,11 @@ namespace
 
 void PreviewEngine::process (juce::AudioBuffer<float>& buffer, juce::AudioPlayHead* playHead, double bpm)
 {
-    if (!playing.load() && !stopRequested.load())
+    if (! playing.load() && ! stopRequested.load())
         return;
 
     const juce::SpinLock::ScopedTryLockType lock (bufferLock);
-    if (!lock.isLocked())
+    if (! lock.isLocked())
     {
         DiagnosticLog::getInstance().log ("[SPINLOCK_FAIL] processBlock skipped \xe2\x80\x94 buffer lock busy");
         return;
@@ -44,7 +44,7 @@ void PreviewEngine::process (juce::AudioBuffer<float>& buffer, juce::AudioPlayHe
     if (volumeChanged.exchange (false, std::memory_order_acq_rel))
     {
         const auto target = static_cast<double> (volumeTarget.load());
-        if (!juce::approximatelyEqual (target, gainRamp.getTargetValue()))
+        if (! juce::approximatelyEqual (target, gainRamp.getTargetValue()))
             gainRamp.setTargetValue (target);
     }
 
@@ -83,7 +83,7 @@ PreviewEngine::followTransport (const juce::Optional<juce::AudioPlayHead::Positi
     Transport transport;
     transport.bpm = bpm;
 
-    if (!position.hasValue())
+    if (! position.hasValue())
         return transport;
 
     if (const auto hostBpm = position->getBpm())
@@ -91,7 +91,7 @@ PreviewEngine::followTransport (const juce::Optional<juce::AudioPlayHead::Positi
 
     if (position->getIsPlaying())
     {
-        if (!syncStarted)
+        if (! syncStarted)
         {
             // This block still plays free-running and fades out; the next one is synced.
             syncStarted = true;
@@ -110,7 +110,7 @@ PreviewEngine::followTransport (const juce::Optional<juce::AudioPlayHead::Positi
 
     syncStarted = false;
 
-    if (!freeMode.load())
+    if (! freeMode.load())
     {
         // Go on free-running from where the host stopped, and fade out from the next block.
         const auto stoppedAt = position->getPpqPosition().orFallback (0.0);
@@ -215,16 +215,16 @@ void PreviewEngine::finishBlock (int numSamples, const Transport& transport)
 
     fadeForSync = false;
 
-    if (outgoing != nullptr && !transport.synced)
+    if (outgoing != nullptr && ! transport.synced)
         fadeOutPos += numSamples;
 
     // Parked, not freed: the next installation frees it on the loading thread.
-    if (!swapRamp.isSmoothing() && outgoing != nullptr && retired == nullptr)
+    if (! swapRamp.isSmoothing() && outgoing != nullptr && retired == nullptr)
         retired = std::move (outgoing);
 
     // Only a fade that has actually run counts as finished: a stop asked for after this
     // block's ramp step (another thread, or the host stopping just now) fades from the next.
-    if (stopRequested.load() && stopRamp.getTargetValue() == 0.0 && !stopRamp.isSmoothing())
+    if (stopRequested.load() && stopRamp.getTargetValue() == 0.0 && ! stopRamp.isSmoothing())
     {
         playing.exchange (false);
         stopRequested.exchange (false);

@@ -9,7 +9,7 @@ namespace alc
 {
 
 /** The tempos every pack is rendered at, in beats per minute. */
-inline constexpr std::array<std::int32_t, 3> supportedRenderTempos { 120, 133, 145 };
+inline constexpr std::array<std::int32_t, 3> supportedRenderTempos {120, 133, 145};
 
 inline bool isSupportedRenderTempo (std::int32_t bpm) noexcept
 {

@@ -32,7 +32,7 @@ struct Setup
         settings = juce::var (settingsObject.release());
 
         router = std::make_unique<ResourceRouter> (
-            [this] { return provider->getLibraryJson(); }, [] { return std::vector<float>{0.5f}; },
+            [this] { return provider->getLibraryJson(); }, [] { return std::vector<float> {0.5f}; },
             [this] { return settings; }, [] { return 120; }, [] { return juce::var ("system"); },
             [this]() -> alc::ContentProvider& { return *provider; }, [this] { return tree.ui; });
 
@@ -82,12 +82,12 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     const auto path = setup().expand ({reinterpret_cast<const char*> (data), size});
     // The web view hands over valid text only.
-    if (!juce::CharPointer_UTF8::isValidString (path.c_str(), static_cast<int> (path.size())))
+    if (! juce::CharPointer_UTF8::isValidString (path.c_str(), static_cast<int> (path.size())))
         return 0;
 
     const auto answer =
         setup().router->handleRequest (juce::String::fromUTF8 (path.data(), static_cast<int> (path.size())));
-    if (!answer.has_value())
+    if (! answer.has_value())
         return 0;
 
     const auto* bytes = reinterpret_cast<const char*> (answer->data.data());

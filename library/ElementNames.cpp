@@ -12,7 +12,7 @@ namespace
 {
     bool isCategoryWord (std::string_view token)
     {
-        static constexpr std::array<std::string_view, 7> words{"Drums", "Kick", "Perc", "Bass", "Synth", "FX", "Vox"};
+        static constexpr std::array<std::string_view, 7> words {"Drums", "Kick", "Perc", "Bass", "Synth", "FX", "Vox"};
         for (auto word : words)
             if (token == word)
                 return true;
@@ -22,7 +22,7 @@ namespace
 
     bool isDeviceWord (std::string_view token)
     {
-        static constexpr std::array<std::string_view, 9> words{
+        static constexpr std::array<std::string_view, 9> words {
             "Wavetable", "Simpler", "Analog", "Electric", "Operator", "Collision", "Sampler", "Tension", "Impulse"};
         for (auto word : words)
             if (token == word)
@@ -37,7 +37,7 @@ namespace
     };
 
     // Tried in this order, so "Drum Rack" wins over "Drum Synth" only by its second word.
-    constexpr std::array<DevicePair, 3> devicePairs{{{"Drum", "Rack"}, {"Instrument", "Rack"}, {"Drum", "Synth"}}};
+    constexpr std::array<DevicePair, 3> devicePairs {{{"Drum", "Rack"}, {"Instrument", "Rack"}, {"Drum", "Synth"}}};
 } // namespace
 
 std::string parseDeviceTokens (const std::vector<std::string>& tokens, int& position)

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#if !JUCE_WINDOWS
+#if ! JUCE_WINDOWS
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,9 +17,15 @@ namespace alc
 
 namespace
 {
-    bool isOnlyFullStops (std::string_view name) { return name.find_first_not_of ('.') == std::string_view::npos; }
+    bool isOnlyFullStops (std::string_view name)
+    {
+        return name.find_first_not_of ('.') == std::string_view::npos;
+    }
 
-    char lowerAscii (char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char> (c - 'A' + 'a') : c; }
+    char lowerAscii (char c)
+    {
+        return (c >= 'A' && c <= 'Z') ? static_cast<char> (c - 'A' + 'a') : c;
+    }
 } // namespace
 
 void FolderListing::add (std::string_view name, bool isFolder)

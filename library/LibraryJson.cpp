@@ -91,14 +91,14 @@ namespace
                     std::uint64_t block;
                     std::memcpy (&block, text.data() + i, sizeof (block));
 
-                    if (!anyNeedsEscape (block))
+                    if (! anyNeedsEscape (block))
                     {
                         i += 8;
                         continue;
                     }
                 }
 
-                if (!needsEscape (text[i]))
+                if (! needsEscape (text[i]))
                 {
                     ++i;
                     continue;
@@ -126,7 +126,7 @@ namespace
         /** Ends a property: a comma unless it is the object's last, then a new line. */
         void endProperty (bool isLast)
         {
-            if (!isLast)
+            if (! isLast)
                 out += ',';
 
             out += newLine;
@@ -258,7 +258,7 @@ namespace
     {
         writer.raw ("[");
 
-        if (!records.empty())
+        if (! records.empty())
         {
             writer.raw (newLine);
 

@@ -57,7 +57,7 @@ namespace
         library.rootPath = rootPath;
 
         const auto root = rootFolder (rootPath);
-        if (!root.isDirectory())
+        if (! root.isDirectory())
             return library;
 
         const auto rootFullPath = root.getFullPathName().toStdString();
@@ -66,7 +66,7 @@ namespace
 
         for (const auto& entry : listing.entries())
         {
-            if (!entry.isFolder)
+            if (! entry.isFolder)
                 continue;
 
             if (entry.name.front() == '.')
@@ -96,7 +96,10 @@ namespace
     }
 } // namespace
 
-Library scanLibrary (const std::string& rootPath) { return scan (rootPath, nullptr); }
+Library scanLibrary (const std::string& rootPath)
+{
+    return scan (rootPath, nullptr);
+}
 
 Library scanLibrary (const std::string& rootPath, std::vector<SkippedFolder>& skippedFolders)
 {

@@ -42,7 +42,7 @@ bool isAllDigits (std::string_view token)
 
 bool isMusicalKey (std::string_view token)
 {
-    static constexpr std::array<std::string_view, 29> keyNames{
+    static constexpr std::array<std::string_view, 29> keyNames {
         "A",   "B",   "C",   "D",   "E",   "F",  "G",  // major, natural
         "Am",  "Bm",  "Cm",  "Dm",  "Em",  "Fm", "Gm", // minor, natural
         "Ab",  "Bb",  "Db",  "Eb",  "Gb",              // major, flat
@@ -59,7 +59,7 @@ bool isMusicalKey (std::string_view token)
 
 std::optional<std::int32_t> tempoValue (std::string_view token)
 {
-    if (!isAllDigits (token))
+    if (! isAllDigits (token))
         return std::nullopt;
 
     // Accumulating in 64 bits and stopping as soon as the value passes the 32-bit limit means

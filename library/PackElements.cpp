@@ -36,7 +36,7 @@ namespace
 
     bool isClipFile (const FolderListing::Entry& entry)
     {
-        return !entry.isFolder && matchesSuffixPattern (entry.name, ".alc");
+        return ! entry.isFolder && matchesSuffixPattern (entry.name, ".alc");
     }
 } // namespace
 
@@ -50,7 +50,7 @@ std::vector<Element> findElements (const juce::File& elementFolder)
 
     for (const auto& entry : entries)
     {
-        if (!entry.isFolder || entry.name.front() == '.')
+        if (! entry.isFolder || entry.name.front() == '.')
             continue;
 
         const auto projectPath = childPath (folderPath, entry.name);
@@ -88,13 +88,13 @@ std::vector<Element> findElements (const juce::File& elementFolder)
 
     for (const auto& entry : entries)
     {
-        if (!isClipFile (entry))
+        if (! isClipFile (entry))
             continue;
 
         // Clips whose extensions differ only in case share a base name too, so earlier loose
         // clips count as taken as well as project clips.
         const auto baseName = withoutExtension (entry.name);
-        if (!take (baseName))
+        if (! take (baseName))
             continue;
 
         elements.push_back (makeElement (baseName, childPath (folderPath, entry.name), false));

@@ -40,7 +40,10 @@ PackFolderReading readPackFolderName (const std::string& folderName)
     return reading;
 }
 
-PackFolderInfo parsePackFolderName (const std::string& folderName) { return readPackFolderName (folderName).info; }
+PackFolderInfo parsePackFolderName (const std::string& folderName)
+{
+    return readPackFolderName (folderName).info;
+}
 
 const char* describePackFolderVerdict (PackFolderVerdict verdict)
 {

@@ -23,7 +23,7 @@ MetadataMarker parseMetadataFileName (const std::string& fileName)
     if (underscore == std::string_view::npos)
         return {std::string (rest), {}};
 
-    MetadataMarker marker{std::string (rest.substr (0, underscore)), std::string (rest.substr (underscore + 1))};
+    MetadataMarker marker {std::string (rest.substr (0, underscore)), std::string (rest.substr (underscore + 1))};
     std::replace (marker.value.begin(), marker.value.end(), '_', ' ');
     return marker;
 }
@@ -34,7 +34,7 @@ void readPackMetadata (const juce::File& packFolder, Pack& pack)
 
     for (const auto& entry : listing.entries())
     {
-        if (entry.isFolder || !matchesSuffixPattern (entry.name, ".txt") || entry.name.front() != '_')
+        if (entry.isFolder || ! matchesSuffixPattern (entry.name, ".txt") || entry.name.front() != '_')
             continue;
 
         auto marker = parseMetadataFileName (std::string (entry.name));

@@ -17,7 +17,7 @@ void attachRenders (const juce::File& renderFolder, Pack& pack)
 
     for (const auto& entry : listing.entries())
     {
-        if (entry.isFolder || !matchesSuffixPattern (entry.name, ".ogg"))
+        if (entry.isFolder || ! matchesSuffixPattern (entry.name, ".ogg"))
             continue;
 
         const auto [owner, tempo] = readRenderName (entry.name);

@@ -11,7 +11,7 @@ namespace
 {
     std::string_view withoutAudioExtension (std::string_view fileName)
     {
-        static constexpr std::array<std::string_view, 4> extensions{".mp3", ".ogg", ".mp4", ".wav"};
+        static constexpr std::array<std::string_view, 4> extensions {".mp3", ".ogg", ".mp4", ".wav"};
 
         if (fileName.size() >= 5)
             for (auto extension : extensions)
@@ -25,14 +25,17 @@ namespace
     std::size_t tempoSuffixStart (std::string_view stripped)
     {
         const auto underscore = stripped.rfind ('_');
-        if (underscore == std::string_view::npos || !isAllDigits (stripped.substr (underscore + 1)))
+        if (underscore == std::string_view::npos || ! isAllDigits (stripped.substr (underscore + 1)))
             return std::string_view::npos;
 
         return underscore;
     }
 } // namespace
 
-std::string stripAudioExtension (std::string_view fileName) { return std::string (withoutAudioExtension (fileName)); }
+std::string stripAudioExtension (std::string_view fileName)
+{
+    return std::string (withoutAudioExtension (fileName));
+}
 
 RenderName readRenderName (std::string_view fileName)
 {
@@ -44,8 +47,14 @@ RenderName readRenderName (std::string_view fileName)
     return {stripped.substr (0, underscore), tempoValue (stripped.substr (underscore + 1)).value_or (-1)};
 }
 
-std::string renderElementName (std::string_view fileName) { return std::string (readRenderName (fileName).owner); }
+std::string renderElementName (std::string_view fileName)
+{
+    return std::string (readRenderName (fileName).owner);
+}
 
-std::int32_t renderTempo (std::string_view fileName) { return readRenderName (fileName).tempo; }
+std::int32_t renderTempo (std::string_view fileName)
+{
+    return readRenderName (fileName).tempo;
+}
 
 } // namespace alc

@@ -8,13 +8,12 @@
 
 namespace
 {
-const juce::String volumeParameterId { "volume" };
+const juce::String volumeParameterId {"volume"};
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { volumeParameterId, 1 },
-                                                             "Volume",
+    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID {volumeParameterId, 1}, "Volume",
                                                              juce::NormalisableRange<float> (0.0f, 1.0f, 0.01f, 1.0f),
                                                              1.0f));
     return layout;
@@ -55,7 +54,10 @@ juce::File LumbraProcessor::defaultLibraryFolder()
     return juce::File::getSpecialLocation (juce::File::userMusicDirectory).getChildFile ("Lumbra/Library");
 }
 
-const juce::String LumbraProcessor::getName() const { return alc::identity::pluginName; }
+const juce::String LumbraProcessor::getName() const
+{
+    return alc::identity::pluginName;
+}
 
 void LumbraProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
@@ -96,19 +98,43 @@ void LumbraProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
         previewController.notifyBpmMismatch();
 }
 
-double LumbraProcessor::getTailLengthSeconds() const { return 0.0; }
-bool LumbraProcessor::acceptsMidi() const { return false; }
-bool LumbraProcessor::producesMidi() const { return false; }
+double LumbraProcessor::getTailLengthSeconds() const
+{
+    return 0.0;
+}
+bool LumbraProcessor::acceptsMidi() const
+{
+    return false;
+}
+bool LumbraProcessor::producesMidi() const
+{
+    return false;
+}
 
-juce::AudioProcessorEditor* LumbraProcessor::createEditor() { return new LumbraEditor (*this); }
-bool LumbraProcessor::hasEditor() const { return true; }
+juce::AudioProcessorEditor* LumbraProcessor::createEditor()
+{
+    return new LumbraEditor (*this);
+}
+bool LumbraProcessor::hasEditor() const
+{
+    return true;
+}
 
-int LumbraProcessor::getNumPrograms() { return 1; }
-int LumbraProcessor::getCurrentProgram() { return 0; }
+int LumbraProcessor::getNumPrograms()
+{
+    return 1;
+}
+int LumbraProcessor::getCurrentProgram()
+{
+    return 0;
+}
 void LumbraProcessor::setCurrentProgram (int) {}
 
 // VST3 validators reject a program without a name, so the one program is called "Default".
-const juce::String LumbraProcessor::getProgramName (int) { return "Default"; }
+const juce::String LumbraProcessor::getProgramName (int)
+{
+    return "Default";
+}
 void LumbraProcessor::changeProgramName (int, const juce::String&) {}
 
 void LumbraProcessor::getStateInformation (juce::MemoryBlock& destData)

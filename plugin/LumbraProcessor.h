@@ -13,8 +13,7 @@
     and the engine, controller, content provider and settings it owns. Its output is the
     preview alone; host input is discarded.
 */
-class LumbraProcessor : public juce::AudioProcessor,
-                        public juce::AudioProcessorValueTreeState::Listener
+class LumbraProcessor : public juce::AudioProcessor, public juce::AudioProcessorValueTreeState::Listener
 {
 public:
     LumbraProcessor();
@@ -66,7 +65,7 @@ private:
     UserSettings userSettings;
     juce::String sessionId;
     double lastHostBpm = 120.0;
-    std::atomic<int> currentHostBpm { 120 };
+    std::atomic<int> currentHostBpm {120};
 
     // Lets work that may outlive an editor, such as a drag's completion, find out whether
     // the processor still exists.

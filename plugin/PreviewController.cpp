@@ -3,13 +3,31 @@
 namespace alc
 {
 
-PreviewController::PreviewController (PreviewEngine& engineToControl) : engine (engineToControl) {}
+PreviewController::PreviewController (PreviewEngine& engineToControl)
+    : engine (engineToControl)
+{
+}
 
-bool PreviewController::isPlaying() const { return engine.isPlaying(); }
-double PreviewController::getProgress() const { return engine.getProgress(); }
-bool PreviewController::consumePlaybackStopped() { return engine.consumePlaybackStopped(); }
-std::vector<float> PreviewController::getWaveformPeaks() const { return engine.getWaveformPeaks(); }
-void PreviewController::stop() { engine.requestStop(); }
+bool PreviewController::isPlaying() const
+{
+    return engine.isPlaying();
+}
+double PreviewController::getProgress() const
+{
+    return engine.getProgress();
+}
+bool PreviewController::consumePlaybackStopped()
+{
+    return engine.consumePlaybackStopped();
+}
+std::vector<float> PreviewController::getWaveformPeaks() const
+{
+    return engine.getWaveformPeaks();
+}
+void PreviewController::stop()
+{
+    engine.requestStop();
+}
 
 void PreviewController::loadRenders (const RenderMap& renders)
 {

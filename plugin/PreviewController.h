@@ -42,13 +42,13 @@ public:
 
 private:
     PreviewEngine& engine;
-    juce::ThreadPool loadPool { 1 };
-    std::atomic<int> selectionBpm { 120 };
-    std::atomic<bool> bpmChangedPending { false };
+    juce::ThreadPool loadPool {1};
+    std::atomic<int> selectionBpm {120};
+    std::atomic<bool> bpmChangedPending {false};
     // Written before the flag is raised and read after it is taken; atomic so the pair never
     // races even when the audio thread raises the flag again while the poll reads.
-    std::atomic<int> bpmChangedValue { 0 };
-    std::atomic<bool> bpmMismatchPending { false };
+    std::atomic<int> bpmChangedValue {0};
+    std::atomic<bool> bpmMismatchPending {false};
 };
 
 } // namespace alc

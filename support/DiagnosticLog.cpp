@@ -24,8 +24,8 @@ namespace
 
     juce::String jucePrintedVersion()
     {
-        return juce::String (JUCE_MAJOR_VERSION) + "." + juce::String (JUCE_MINOR_VERSION) + "."
-               + juce::String (JUCE_BUILDNUMBER);
+        return juce::String (JUCE_MAJOR_VERSION) + "." + juce::String (JUCE_MINOR_VERSION) + "." +
+               juce::String (JUCE_BUILDNUMBER);
     }
 } // namespace
 
@@ -81,14 +81,13 @@ void writeSessionHeader (juce::OutputStream& out)
     out << "\n=== Session started " << DiagnosticLog::formatTimestamp (juce::Time::getCurrentTime()) << " ===\n";
     out << "[SYSTEM] Plugin: " << identity::pluginName << " v" << identity::versionString << "\n";
     out << "[SYSTEM] OS: " << juce::SystemStats::getOperatingSystemName()
-         << " | CPU: " << juce::SystemStats::getCpuModel()
-         << " (" << juce::SystemStats::getNumCpus() << " cores)"
-         << " | RAM: " << juce::SystemStats::getMemorySizeInMegabytes() << " MB"
-         << " | JUCE: " << jucePrintedVersion() << "\n";
+        << " | CPU: " << juce::SystemStats::getCpuModel() << " (" << juce::SystemStats::getNumCpus() << " cores)"
+        << " | RAM: " << juce::SystemStats::getMemorySizeInMegabytes() << " MB"
+        << " | JUCE: " << jucePrintedVersion() << "\n";
 
     if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
-        out << "[SYSTEM] Display: " << display->totalArea.getWidth() << "x" << display->totalArea.getHeight()
-             << " @ " << formatGeneral (display->dpi) << " DPI\n";
+        out << "[SYSTEM] Display: " << display->totalArea.getWidth() << "x" << display->totalArea.getHeight() << " @ "
+            << formatGeneral (display->dpi) << " DPI\n";
 }
 
 bool DiagnosticLog::log (const char* message) noexcept

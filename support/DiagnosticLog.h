@@ -53,13 +53,13 @@ private:
     // Both indices count up without wrapping; the slot is the index modulo 256.
     struct Slot
     {
-        std::atomic<std::uint64_t> ready { 0 };
+        std::atomic<std::uint64_t> ready {0};
         char text[slotBytes] {};
     };
 
     std::array<Slot, slotCount> ringSlots;
-    std::atomic<std::uint64_t> writeIndex { 0 };
-    std::atomic<std::uint64_t> readIndex { 0 };
+    std::atomic<std::uint64_t> writeIndex {0};
+    std::atomic<std::uint64_t> readIndex {0};
     juce::File logFile;
     juce::CriticalSection flushLock;
 };

@@ -1,8 +1,12 @@
 #include "support/UserSettings.h"
 
-UserSettings::UserSettings() : UserSettings (defaultSettingsFile()) {}
+UserSettings::UserSettings()
+    : UserSettings (defaultSettingsFile())
+{
+}
 
-UserSettings::UserSettings (juce::File file) : settingsFile (std::move (file))
+UserSettings::UserSettings (juce::File file)
+    : settingsFile (std::move (file))
 {
     load();
 }

@@ -25,8 +25,8 @@ struct UserSettings
     static juce::File defaultSettingsFile();
 
     bool onboardingCompleted = false;
-    juce::String sidebarSide { "right" };
-    juce::String theme { "dark" };
-    juce::String language { "en" };
+    juce::String sidebarSide {"right"};
+    juce::String theme {"dark"};
+    juce::String language {"en"};
     juce::File settingsFile;
 };

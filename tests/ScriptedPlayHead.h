@@ -6,18 +6,43 @@
 class ScriptedPlayHead : public juce::AudioPlayHead
 {
 public:
-    juce::Optional<PositionInfo> getPosition() const override
+    juce::Optional<PositionInfo> getPosition() const override { return position; }
+
+    void setTempo (double bpm) { info().setBpm (bpm); }
+    void setPlaying (bool isPlaying) { info().setIsPlaying (isPlaying); }
+    void setPpq (double ppq) { info().setPpqPosition (ppq); }
+    void setTimeInSamples (juce::int64 samples) { info().setTimeInSamples (samples); }
+
+    /** A stopped transport at ppq. */
+    void stop (double ppq = 0.0, double bpm = 120.0)
     {
-        if (! hasPosition)
-            return {};
-        return position;
+        position = PositionInfo {};
+        setPlaying (false);
+        setPpq (ppq);
+        setTempo (bpm);
     }
 
-    void setTempo (double bpm) { position.setBpm (bpm); }
-    void setPlaying (bool isPlaying) { position.setIsPlaying (isPlaying); }
-    void setPpq (double ppq) { position.setPpqPosition (ppq); }
-    void setTimeInSamples (juce::int64 samples) { position.setTimeInSamples (samples); }
+    /** A playing transport at ppq; a negative time in samples leaves it out. */
+    void play (double ppq, double bpm = 120.0, juce::int64 timeInSamples = -1)
+    {
+        position = PositionInfo {};
+        setPlaying (true);
+        setPpq (ppq);
+        setTempo (bpm);
+        if (timeInSamples >= 0)
+            setTimeInSamples (timeInSamples);
+    }
 
-    PositionInfo position;
-    bool hasPosition = true;
+    /** A host that gives no position at all. */
+    void noPosition() { position = {}; }
+
+    juce::Optional<PositionInfo> position;
+
+private:
+    PositionInfo& info()
+    {
+        if (! position.hasValue())
+            position = PositionInfo {};
+        return *position;
+    }
 };

@@ -16,7 +16,7 @@ namespace lumbra
 const std::vector<DemoPack>& demoPacks()
 {
     using V = DemoVoice;
-    static const std::vector<DemoPack> packs{
+    static const std::vector<DemoPack> packs {
         {"Midnight Drive_Am_120_1_0",
          "Lumbra_Demo",
          "Synthwave",
@@ -67,7 +67,7 @@ const std::vector<DemoPack>& demoPacks()
 
 const std::vector<int>& demoRenderTempos()
 {
-    static const std::vector<int> tempos{120, 133, 145};
+    static const std::vector<int> tempos {120, 133, 145};
     return tempos;
 }
 
@@ -105,7 +105,10 @@ namespace
         }
     };
 
-    double noteFrequency (double midiNote) { return 440.0 * std::pow (2.0, (midiNote - 69.0) / 12.0); }
+    double noteFrequency (double midiNote)
+    {
+        return 440.0 * std::pow (2.0, (midiNote - 69.0) / 12.0);
+    }
 
     /** The chord of each two-bar section: its root offset from the key and whether it is minor. */
     struct Chord
@@ -116,8 +119,8 @@ namespace
 
     Chord chordForBar (const DemoPack& pack, int bar)
     {
-        static constexpr Chord minorProgression[]{{0, true}, {8, false}, {3, false}, {10, false}};
-        static constexpr Chord majorProgression[]{{0, false}, {7, false}, {9, true}, {5, false}};
+        static constexpr Chord minorProgression[] {{0, true}, {8, false}, {3, false}, {10, false}};
+        static constexpr Chord majorProgression[] {{0, false}, {7, false}, {9, true}, {5, false}};
         const auto section = (bar / 2) % 4;
         return pack.minor ? minorProgression[section] : majorProgression[section];
     }
@@ -129,7 +132,10 @@ namespace
         return {root, root + (chord.minor ? 3 : 4), root + 7};
     }
 
-    double saw (double phase) { return 2.0 * (phase - std::floor (phase)) - 1.0; }
+    double saw (double phase)
+    {
+        return 2.0 * (phase - std::floor (phase)) - 1.0;
+    }
 
     /** Renders one element as a 32-beat loop at the tempo. */
     std::vector<float> renderLoop (const DemoPack& pack, DemoVoice voice, int tempo)
@@ -188,7 +194,7 @@ namespace
                 {
                     const auto notes = chordNotes (pack, bar, 0);
                     double raw = 0.0;
-                    double* phases[]{&phase, &phase2, &phase3};
+                    double* phases[] {&phase, &phase2, &phase3};
                     for (int n = 0; n < 3; ++n)
                     {
                         *phases[n] += noteFrequency (notes[(std::size_t) n]) / sampleRate;
@@ -214,7 +220,7 @@ namespace
                 }
                 case DemoVoice::vox:
                 {
-                    static constexpr int melody[]{0, 2, 1, 2, 0, 1, 2, 1};
+                    static constexpr int melody[] {0, 2, 1, 2, 0, 1, 2, 1};
                     const auto notes = chordNotes (pack, bar, 12);
                     const auto note = notes[(std::size_t) melody[beat % 8]];
                     phase += noteFrequency (note + 0.15 * std::sin (twoPi * 5.5 * sinceBeat)) / sampleRate;
@@ -226,8 +232,8 @@ namespace
                 }
                 case DemoVoice::perc:
                 {
-                    static constexpr bool pattern[]{true, false, true, true,  false, true, false, true,
-                                                    true, false, true, false, false, true, true,  true};
+                    static constexpr bool pattern[] {true, false, true, true,  false, true, false, true,
+                                                     true, false, true, false, false, true, true,  true};
                     if (pattern[sixteenthIndex % 16])
                     {
                         const auto accent = (sixteenthIndex % 4 == 0) ? 1.0 : 0.55;
@@ -242,7 +248,7 @@ namespace
                 }
                 case DemoVoice::acid:
                 {
-                    static constexpr int steps[]{0, 0, 12, 0, 3, 0, 7, 10, 0, 12, 0, 3, 0, 7, 0, 15};
+                    static constexpr int steps[] {0, 0, 12, 0, 3, 0, 7, 10, 0, 12, 0, 3, 0, 7, 0, 15};
                     const auto note = chordNotes (pack, bar, -12)[0] + steps[sixteenthIndex % 16];
                     phase += noteFrequency (note) / sampleRate;
                     const auto sweep = 0.5 + 0.5 * std::sin (twoPi * beatPosition / 16.0);
@@ -293,7 +299,10 @@ namespace
         return stream != nullptr && stream->openedOk() ? std::move (stream) : nullptr;
     }
 
-    bool writeEmptyFile (const juce::File& file) { return replaceFile (file) != nullptr; }
+    bool writeEmptyFile (const juce::File& file)
+    {
+        return replaceFile (file) != nullptr;
+    }
 
     juce::uint32 oggChecksum (const juce::uint8* data, std::size_t size)
     {
@@ -364,12 +373,12 @@ namespace
                 return false;
             }
 
-            const float* channels[]{samples.data()};
-            if (!writer->writeFromFloatArrays (channels, 1, static_cast<int> (samples.size())))
+            const float* channels[] {samples.data()};
+            if (! writer->writeFromFloatArrays (channels, 1, static_cast<int> (samples.size())))
                 return false;
         } // the writer finishes the stream when it goes
 
-        if (!stampOggSerialNumber (encoded, seedFor (file.getFileName().toStdString())))
+        if (! stampOggSerialNumber (encoded, seedFor (file.getFileName().toStdString())))
             return false;
 
         auto stream = replaceFile (file);
@@ -465,7 +474,7 @@ namespace
 
 bool writeDemoLibrary (const juce::File& folder)
 {
-    if (!folder.createDirectory().wasOk())
+    if (! folder.createDirectory().wasOk())
         return false;
 
     bool ok = true;
@@ -488,7 +497,7 @@ int runDemoLibraryCommand (const std::vector<std::string>& arguments, std::ostre
                             ? juce::File (text)
                             : juce::File::getCurrentWorkingDirectory().getChildFile (text);
 
-    if (!writeDemoLibrary (folder))
+    if (! writeDemoLibrary (folder))
     {
         err << "lumbra demo-library: could not write the demo library into " << folder.getFullPathName() << "\n";
         return 1;

@@ -43,7 +43,7 @@ bool parseNumber (const char* text, double& value)
 juce::var parseRenders (const juce::String& argument)
 {
     auto parsed = juce::JSON::parse (argument);
-    if (!parsed.isObject() && juce::File::isAbsolutePath (argument) && juce::File (argument).existsAsFile())
+    if (! parsed.isObject() && juce::File::isAbsolutePath (argument) && juce::File (argument).existsAsFile())
         parsed = juce::JSON::parse (juce::File (argument).loadFileAsString());
     return parsed;
 }
@@ -72,7 +72,7 @@ std::optional<Options> parseOptions (const std::vector<std::string>& args)
             options.out = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (value));
             haveOut = true;
         }
-        else if (!parseNumber (value, number))
+        else if (! parseNumber (value, number))
             return std::nullopt;
         else if (flag == "--host-rate" && number > 0.0)
             options.hostRate = number;
@@ -88,7 +88,7 @@ std::optional<Options> parseOptions (const std::vector<std::string>& args)
             return std::nullopt;
     }
 
-    if (!haveRenders || !haveOut)
+    if (! haveRenders || ! haveOut)
         return std::nullopt;
 
     return options;
@@ -122,7 +122,7 @@ public:
     {
         PositionInfo info;
         info.setBpm (options.hostBpm);
-        info.setTimeSignature (juce::AudioPlayHead::TimeSignature{});
+        info.setTimeSignature (juce::AudioPlayHead::TimeSignature {});
 
         if (options.playFromPpq.has_value())
         {
@@ -168,10 +168,10 @@ public:
         log.flushPending();
 
         juce::FileInputStream in (log.getLogFile());
-        if (!in.openedOk() || !in.setPosition (position))
+        if (! in.openedOk() || ! in.setPosition (position))
             return;
 
-        while (!in.isExhausted())
+        while (! in.isExhausted())
         {
             const auto line = in.readNextLine();
             const auto text = line.fromFirstOccurrenceOf ("] ", false, false);
@@ -189,7 +189,7 @@ bool writeFloatWav (const juce::File& file, const juce::AudioBuffer<float>& audi
 {
     file.deleteFile();
     auto stream = std::make_unique<juce::FileOutputStream> (file);
-    if (!stream->openedOk())
+    if (! stream->openedOk())
         return false;
 
     juce::WavAudioFormat wav;
@@ -206,7 +206,7 @@ bool writeFloatWav (const juce::File& file, const juce::AudioBuffer<float>& audi
 int runPreviewCommand (const std::vector<std::string>& args)
 {
     const auto options = parseOptions (args);
-    if (!options.has_value())
+    if (! options.has_value())
     {
         std::cerr << usage;
         return 2;
@@ -246,7 +246,7 @@ int runPreviewCommand (const std::vector<std::string>& args)
 
     const auto finished = loaded.wait (loadTimeoutMs);
     logEcho.printNew();
-    if (!finished || !controller.isPlaying())
+    if (! finished || ! controller.isPlaying())
     {
         std::cerr << "lumbra preview: no render could be loaded and started\n";
         return 1;
@@ -270,7 +270,7 @@ int runPreviewCommand (const std::vector<std::string>& args)
 
     logEcho.printNew();
 
-    if (!writeFloatWav (options->out, rendered, options->hostRate))
+    if (! writeFloatWav (options->out, rendered, options->hostRate))
     {
         std::cerr << "lumbra preview: cannot write " << options->out.getFullPathName() << "\n";
         return 1;

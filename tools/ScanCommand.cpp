@@ -84,7 +84,7 @@ int runScanCommand (const std::vector<std::string>& arguments, std::ostream& out
                                 : juce::File::getCurrentWorkingDirectory().getChildFile (rootText);
 
     // The JSON on stdout stays exactly the plug-in's; the note goes to stderr.
-    if (!rootFolder.isDirectory())
+    if (! rootFolder.isDirectory())
         err << "lumbra scan: " << root << " is not a folder; the library is empty\n";
 
     if (summary)

@@ -67,7 +67,7 @@ int runServeCommand (const std::vector<std::string>& args)
         [&provider]() -> alc::ContentProvider& { return provider; }, [] { return uiFolderOfInstalledBundle(); });
 
     const auto resource = router.handleRequest (juce::String::fromUTF8 (args[1].c_str()));
-    if (!resource.has_value())
+    if (! resource.has_value())
     {
         std::cerr << "no resource\n";
         return 1;

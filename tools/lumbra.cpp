@@ -17,13 +17,15 @@ struct Command
 };
 
 const Command commands[] = {
-    { "library-folder", "library-folder            print the plug-in's default library folder", runLibraryFolderCommand },
-    { "serve", "serve ROOT PATH           print what the page receives for PATH (body on stdout, MIME type on stderr)", runServeCommand },
-    { "scan", "scan [--summary] ROOT     print the library JSON for ROOT, or a summary of its packs and skipped folders",
-      [] (const std::vector<std::string>& args) { return lumbra::runScanCommand (args, std::cout, std::cerr); } },
-    { "demo-library", "demo-library DIR          write a small demo library into DIR",
-      [] (const std::vector<std::string>& args) { return lumbra::runDemoLibraryCommand (args, std::cout, std::cerr); } },
-    { "preview", "preview --renders JSON --out OUT.wav [...]  bounce an element's preview through the plug-in", runPreviewCommand },
+    {"library-folder", "library-folder            print the plug-in's default library folder", runLibraryFolderCommand},
+    {"serve", "serve ROOT PATH           print what the page receives for PATH (body on stdout, MIME type on stderr)",
+     runServeCommand},
+    {"scan", "scan [--summary] ROOT     print the library JSON for ROOT, or a summary of its packs and skipped folders",
+     [] (const std::vector<std::string>& args) { return lumbra::runScanCommand (args, std::cout, std::cerr); }},
+    {"demo-library", "demo-library DIR          write a small demo library into DIR",
+     [] (const std::vector<std::string>& args) { return lumbra::runDemoLibraryCommand (args, std::cout, std::cerr); }},
+    {"preview", "preview --renders JSON --out OUT.wav [...]  bounce an element's preview through the plug-in",
+     runPreviewCommand},
 };
 
 int printUsage (std::ostream& out, int exitCode)
@@ -52,7 +54,7 @@ int main (int argc, char** argv)
 
     for (const auto& command : commands)
         if (name == command.name)
-            return command.run ({ argv + 2, argv + argc });
+            return command.run ({argv + 2, argv + argc});
 
     std::cerr << "lumbra: unknown command '" << name << "'\n";
     return printUsage (std::cerr, 2);

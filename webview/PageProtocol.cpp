@@ -95,7 +95,7 @@ juce::String makeEmitScript (const juce::String& eventId, const juce::String& pa
 juce::var makeInitialisationData (const juce::StringArray& nativeFunctionNames)
 {
     auto* data = new juce::DynamicObject();
-    data->setProperty ("__juce__platform", juce::Array<juce::var>{juce::var ("linux")});
+    data->setProperty ("__juce__platform", juce::Array<juce::var> {juce::var ("linux")});
 
     juce::Array<juce::var> functions;
     for (const auto& name : nativeFunctionNames)
@@ -168,14 +168,14 @@ juce::String makePageStartScript (const juce::StringArray& nativeFunctionNames, 
 std::optional<PageMessage> parsePageMessage (const juce::String& messageJson)
 {
     juce::var parsed;
-    if (juce::JSON::parse (messageJson, parsed).failed() || !parsed.isObject())
+    if (juce::JSON::parse (messageJson, parsed).failed() || ! parsed.isObject())
         return std::nullopt;
 
     const auto eventId = parsed.getProperty ("eventId", {});
-    if (!eventId.isString() || eventId.toString().isEmpty())
+    if (! eventId.isString() || eventId.toString().isEmpty())
         return std::nullopt;
 
-    return PageMessage{eventId.toString(), parsed.getProperty ("payload", {})};
+    return PageMessage {eventId.toString(), parsed.getProperty ("payload", {})};
 }
 
 juce::String toPayloadJson (const juce::var& payload)
@@ -194,7 +194,7 @@ ResourceResponse makeResourceResponse (std::optional<Resource> resource,
     if (allowedOrigin.has_value())
         response.headers.emplace_back ("Access-Control-Allow-Origin", *allowedOrigin);
 
-    if (!resource.has_value())
+    if (! resource.has_value())
     {
         response.status = 404;
         response.headers.emplace_back ("Content-Type", "text/plain");

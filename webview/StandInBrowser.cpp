@@ -8,11 +8,20 @@ namespace
     int enabledScopes = 0;
 } // namespace
 
-StandInBrowser::ScopedEnable::ScopedEnable() { ++enabledScopes; }
+StandInBrowser::ScopedEnable::ScopedEnable()
+{
+    ++enabledScopes;
+}
 
-StandInBrowser::ScopedEnable::~ScopedEnable() { --enabledScopes; }
+StandInBrowser::ScopedEnable::~ScopedEnable()
+{
+    --enabledScopes;
+}
 
-bool StandInBrowser::isEnabledForAllBrowsers() { return enabledScopes > 0; }
+bool StandInBrowser::isEnabledForAllBrowsers()
+{
+    return enabledScopes > 0;
+}
 
 StandInBrowser* StandInBrowser::of (WebBrowserComponent& browser)
 {
@@ -33,8 +42,8 @@ StandInBrowser* StandInBrowser::findIn (juce::Component& root)
 }
 
 StandInBrowser::StandInBrowser (PageConnection& connectionToUse, const BackendSettings& settingsToUse)
-    : BrowserBackend (connectionToUse)
-    , settings (settingsToUse)
+    : BrowserBackend (connectionToUse),
+      settings (settingsToUse)
 {
 }
 
@@ -49,7 +58,7 @@ void StandInBrowser::emitEventFromPage (const juce::String& eventId, const juce:
 void StandInBrowser::postMessageFromPage (const juce::String& messageJson, const juce::String& pageUrl)
 {
     // A page without the bridge script cannot post at all.
-    if (settings.pageStartScript.isEmpty() || !pageLoaded)
+    if (settings.pageStartScript.isEmpty() || ! pageLoaded)
         return;
 
     connection.pageMessageReceived (messageJson, pageUrl);
@@ -118,7 +127,7 @@ void StandInBrowser::navigate (const juce::String& url)
 
 void StandInBrowser::emitToPage (const juce::String& eventId, const juce::String& payloadJson)
 {
-    if (!pageLoaded)
+    if (! pageLoaded)
         return;
 
     const auto payload = juce::JSON::parse (payloadJson);
@@ -128,6 +137,9 @@ void StandInBrowser::emitToPage (const juce::String& eventId, const juce::String
         nativeResults[static_cast<int> (payload.getProperty ("promiseId", -1))] = payload.getProperty ("result", {});
 }
 
-void StandInBrowser::unloadPage() { pageLoaded = false; }
+void StandInBrowser::unloadPage()
+{
+    pageLoaded = false;
+}
 
 } // namespace web

@@ -105,10 +105,10 @@ public:
 
     void pageMessageReceived (const juce::String& messageJson, const juce::String& pageUrl) override
     {
-        if (!options.getNativeIntegrationsEnabled())
+        if (! options.getNativeIntegrationsEnabled())
             return;
 
-        if (!protocol::isUnderResourceProviderRoot (pageUrl))
+        if (! protocol::isUnderResourceProviderRoot (pageUrl))
         {
             alc::DiagnosticLog::getInstance().log ("[WEBVIEW] ignored a page message from outside the resource root: " +
                                                    pageUrl);
@@ -116,7 +116,7 @@ public:
         }
 
         const auto message = protocol::parsePageMessage (messageJson);
-        if (!message.has_value())
+        if (! message.has_value())
             return;
 
         if (message->eventId == protocol::invokeEventId)
@@ -228,13 +228,13 @@ namespace
 } // namespace
 
 WebBrowserComponent::WebBrowserComponent()
-    : WebBrowserComponent (Options{})
+    : WebBrowserComponent (Options {})
 {
 }
 
 WebBrowserComponent::WebBrowserComponent (const Options& optionsToUse)
-    : options (optionsToUse)
-    , bridge (std::make_shared<Bridge> (optionsToUse))
+    : options (optionsToUse),
+      bridge (std::make_shared<Bridge> (optionsToUse))
 {
     setOpaque (false);
 
@@ -260,7 +260,7 @@ WebBrowserComponent::~WebBrowserComponent()
 
 void WebBrowserComponent::goToURL (const juce::String& url)
 {
-    if (!protocol::isUnderResourceProviderRoot (url))
+    if (! protocol::isUnderResourceProviderRoot (url))
     {
         alc::DiagnosticLog::getInstance().log ("[WEBVIEW] refused to show a page outside the resource root: " + url);
         return;
@@ -277,13 +277,16 @@ void WebBrowserComponent::emitEventIfBrowserIsVisible (const juce::Identifier& e
         bridge->emit (eventId, payload);
 }
 
-juce::String WebBrowserComponent::getResourceProviderRoot() { return protocol::resourceProviderRoot; }
+juce::String WebBrowserComponent::getResourceProviderRoot()
+{
+    return protocol::resourceProviderRoot;
+}
 
 void WebBrowserComponent::paint (juce::Graphics& g)
 {
     // Shows until the page paints over it, and stays when no browser could be started.
     const auto background = options.getWinWebView2Options().getBackgroundColour();
-    if (!background.isTransparent())
+    if (! background.isTransparent())
         g.fillAll (background);
 }
 
@@ -310,6 +313,9 @@ void WebBrowserComponent::visibilityChanged()
     }
 }
 
-void WebBrowserComponent::parentHierarchyChanged() { resized(); }
+void WebBrowserComponent::parentHierarchyChanged()
+{
+    resized();
+}
 
 } // namespace web

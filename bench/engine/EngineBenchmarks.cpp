@@ -24,7 +24,7 @@ juce::File renderFile (bool groove)
     auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vorla-bench-engine");
     folder.createDirectory();
     auto ogg = folder.getChildFile (groove ? "groove_120_16s.ogg" : "tone_120_16s.ogg");
-    if (!ogg.existsAsFile())
+    if (! ogg.existsAsFile())
     {
         const auto length = (int) (16 * fileRate);
         audio_fixtures::writeOgg (ogg,
@@ -159,7 +159,7 @@ void processSyncedSwap (benchmark::State& state)
         {
             state.PauseTiming();
             engine.installLoop (sharedLoop (useSecond ? second : first));
-            useSecond = !useSecond;
+            useSecond = ! useSecond;
             blocksSinceSwap = 0;
             state.ResumeTiming();
         }

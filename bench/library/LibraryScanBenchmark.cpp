@@ -75,14 +75,14 @@ double secondsSince (std::chrono::steady_clock::time_point start)
 
 double threadCpuSeconds()
 {
-    timespec now{};
+    timespec now {};
     ::clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
     return static_cast<double> (now.tv_sec) + static_cast<double> (now.tv_nsec) * 1.0e-9;
 }
 
 double childrenCpuSeconds()
 {
-    rusage usage{};
+    rusage usage {};
     ::getrusage (RUSAGE_CHILDREN, &usage);
     const auto seconds = [] (const timeval& t)
     { return static_cast<double> (t.tv_sec) + static_cast<double> (t.tv_usec) * 1.0e-6; };
@@ -102,7 +102,7 @@ Timing timeFind (const std::string& root)
     posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
 
     std::string program = "find";
-    std::vector<char*> arguments{program.data(), const_cast<char*> (root.c_str()), nullptr};
+    std::vector<char*> arguments {program.data(), const_cast<char*> (root.c_str()), nullptr};
 
     const auto cpuBefore = childrenCpuSeconds();
     const auto start = std::chrono::steady_clock::now();

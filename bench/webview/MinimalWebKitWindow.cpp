@@ -68,7 +68,7 @@ void onMessage (WebKitUserContentManager*, WebKitJavascriptResult* result, gpoin
 
 int main (int argc, char** argv)
 {
-    if (argc < 4 || !gtk_init_check (&argc, &argv))
+    if (argc < 4 || ! gtk_init_check (&argc, &argv))
         return 2;
 
     pageFile = argv[1];

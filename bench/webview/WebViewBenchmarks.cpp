@@ -48,7 +48,7 @@ juce::File sibling (const char* name)
 void pumpUntil (const std::function<bool()>& done, int timeoutMs = 60000)
 {
     const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
-    while (!done() && juce::Time::getMillisecondCounter() < deadline)
+    while (! done() && juce::Time::getMillisecondCounter() < deadline)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
 }
 
@@ -69,11 +69,11 @@ std::pair<double, std::vector<double>> runFloor (int fetches)
 {
     const auto started = Clock::now();
     juce::ChildProcess floor;
-    if (!floor.start (juce::StringArray{sibling ("vorla-webview-floor").getFullPathName(),
-                                        fixtureFolder().getChildFile ("page.html").getFullPathName(),
-                                        fixtureFolder().getChildFile ("body.bin").getFullPathName(),
-                                        juce::String (fetches)},
-                      juce::ChildProcess::wantStdOut))
+    if (! floor.start (juce::StringArray {sibling ("vorla-webview-floor").getFullPathName(),
+                                          fixtureFolder().getChildFile ("page.html").getFullPathName(),
+                                          fixtureFolder().getChildFile ("body.bin").getFullPathName(),
+                                          juce::String (fetches)},
+                       juce::ChildProcess::wantStdOut))
         return {};
 
     double loadSeconds = 0;
@@ -83,7 +83,7 @@ std::pair<double, std::vector<double>> runFloor (int fetches)
     while (floor.isRunning() || pending.isNotEmpty())
     {
         const auto read = floor.readProcessOutput (buffer, sizeof (buffer));
-        if (read <= 0 && !floor.isRunning())
+        if (read <= 0 && ! floor.isRunning())
             break;
         pending += juce::String (buffer, static_cast<size_t> (std::max (0, read)));
 
@@ -137,11 +137,11 @@ struct ComponentRun
                     {
                         const auto file = folder.getChildFile (path == "/" ? "page.html" : path.substring (1));
                         juce::MemoryBlock block;
-                        if (!file.loadFileAsData (block))
+                        if (! file.loadFileAsData (block))
                             return std::nullopt;
                         const auto* bytes = static_cast<const std::byte*> (block.getData());
-                        return web::Resource{{bytes, bytes + block.getSize()},
-                                             path == "/" ? "text/html" : "application/octet-stream"};
+                        return web::Resource {{bytes, bytes + block.getSize()},
+                                              path == "/" ? "text/html" : "application/octet-stream"};
                     }));
         window.addAndMakeVisible (*browser);
         browser->setBounds (window.getLocalBounds());
@@ -179,7 +179,7 @@ void BM_PageLoad_WebBrowserComponent (benchmark::State& state)
         ComponentRun run;
         pumpUntil ([&] { return run.loaded; });
         const auto seconds = std::chrono::duration<double> (Clock::now() - started).count();
-        if (!run.loaded)
+        if (! run.loaded)
             state.SkipWithError ("the page never loaded");
         state.SetIterationTime (seconds);
         total += seconds;
@@ -270,7 +270,7 @@ BENCHMARK (BM_Body5MB_WebBrowserComponent)->Iterations (2)->UseManualTime()->Uni
 
 int main (int argc, char** argv)
 {
-    if (!x_test_host::prepare())
+    if (! x_test_host::prepare())
     {
         std::fprintf (stderr, "needs an X display: run through tests/webview/run-with-xvfb.sh\n");
         return 1;

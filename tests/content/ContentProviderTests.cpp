@@ -8,7 +8,10 @@
 
 namespace
 {
-std::string utf8 (const juce::File& file) { return file.getFullPathName().toStdString(); }
+std::string utf8 (const juce::File& file)
+{
+    return file.getFullPathName().toStdString();
+}
 
 std::string bodyOf (const web::Resource& resource)
 {
@@ -18,7 +21,7 @@ std::string bodyOf (const web::Resource& resource)
 struct LocalContentProviderTest : ::testing::Test
 {
     content_fixture::Tree tree = content_fixture::createTree (testing_utilities::freshFolder ("provider"));
-    alc::LocalContentProvider provider{utf8 (tree.library)};
+    alc::LocalContentProvider provider {utf8 (tree.library)};
 };
 } // namespace
 

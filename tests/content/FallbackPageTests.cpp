@@ -38,12 +38,12 @@ setTimeout(() => console.log(JSON.stringify({
   status: elements.status.textContent, preview: elements.jsonPreview.textContent })), 100);
 )JS");
 
-    juce::StringArray command{"node", harness.getFullPathName(), page.getFullPathName()};
+    juce::StringArray command {"node", harness.getFullPathName(), page.getFullPathName()};
     if (bodyFile != juce::File())
         command.add (bodyFile.getFullPathName());
 
     juce::ChildProcess node;
-    if (!node.start (command, juce::ChildProcess::wantStdOut))
+    if (! node.start (command, juce::ChildProcess::wantStdOut))
         return {};
     const auto output = node.readAllProcessOutput();
     node.waitForProcessToFinish (10000);

@@ -51,7 +51,7 @@ struct RouterTest : ::testing::Test
     }
 
     content_fixture::Tree tree = content_fixture::createTree (testing_utilities::freshFolder ("router"));
-    alc::LocalContentProvider provider{tree.library.getFullPathName().toStdString()};
+    alc::LocalContentProvider provider {tree.library.getFullPathName().toStdString()};
     std::string libraryJson = "{\"packs\": []}";
     std::vector<float> peaks;
     juce::var settings = UserSettings (tree.base.getChildFile ("settings.json")).toVar();

@@ -21,14 +21,14 @@ Served serve (const juce::File& toolFile, const juce::String& root, const juce::
     const auto errFile = toolFile.getSiblingFile ("stderr.txt");
     juce::ChildProcess process;
     // The shell only redirects stderr; the arguments travel untouched as positional parameters.
-    const juce::StringArray command{"/bin/sh",
-                                    "-c",
-                                    "exec \"$0\" serve \"$1\" \"$2\" 2>\"$3\"",
-                                    toolFile.getFullPathName(),
-                                    root,
-                                    path,
-                                    errFile.getFullPathName()};
-    if (!process.start (command, juce::ChildProcess::wantStdOut))
+    const juce::StringArray command {"/bin/sh",
+                                     "-c",
+                                     "exec \"$0\" serve \"$1\" \"$2\" 2>\"$3\"",
+                                     toolFile.getFullPathName(),
+                                     root,
+                                     path,
+                                     errFile.getFullPathName()};
+    if (! process.start (command, juce::ChildProcess::wantStdOut))
         return {};
 
     Served served;

@@ -27,12 +27,12 @@ bool run (const juce::StringArray& arguments)
 
 void click (int x, int y)
 {
-    run ({ "xdotool", "mousemove", juce::String (x), juce::String (y), "click", "1" });
+    run ({"xdotool", "mousemove", juce::String (x), juce::String (y), "click", "1"});
 }
 
 void key (const juce::String& name)
 {
-    run ({ "xdotool", "key", name });
+    run ({"xdotool", "key", name});
 }
 
 struct EditorEndToEnd : ::testing::Test
@@ -84,7 +84,7 @@ struct EditorEndToEnd : ::testing::Test
     {
         // The editor sits at the top left of the screen.
         const auto file = juce::File (VORLA_BUILD_DIR).getChildFile (name).getFullPathName();
-        EXPECT_TRUE (run ({ "import", "-window", "root", "-crop", "410x700+0+0", file })) << file;
+        EXPECT_TRUE (run ({"import", "-window", "root", "-crop", "410x700+0+0", file})) << file;
     }
 
     juce::File library;

@@ -21,37 +21,17 @@ constexpr int xKeyReleaseEvent = KeyRelease;
 
 namespace
 {
+using testing_utilities::loggedText;
+using testing_utilities::makeObject;
+using testing_utilities::pumpUntil;
 using web::StandInBrowser;
-
-juce::var object (std::initializer_list<std::pair<const char*, juce::var>> properties)
-{
-    auto* result = new juce::DynamicObject();
-    for (const auto& [name, value] : properties)
-        result->setProperty (name, value);
-    return juce::var (result);
-}
-
-bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 3000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! done() && juce::Time::getMillisecondCounter() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    return done();
-}
 
 void pumpFor (int ms)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
 }
 
-juce::String loggedText()
-{
-    auto& log = alc::DiagnosticLog::getInstance();
-    log.flushPending();
-    return log.getLogFile().loadFileAsString();
-}
-
-/** Positions of the given lines in the log, in order; -1 for a line that is missing. */
+/** Whether the log holds these messages in this order. */
 bool loggedInOrder (const juce::StringArray& messages)
 {
     const auto text = loggedText();
@@ -106,7 +86,7 @@ struct EditorTest : ::testing::Test
         const auto folder = testing_utilities::freshFolder ("renders");
         const auto file = audio_fixtures::writeWav (folder.getChildFile ("Bass_Wobble_120.wav"),
                                                     audio_fixtures::makeTone (2, 44100, 44100.0), 44100.0);
-        return object ({ { "renders", object ({ { "120", file.getFullPathName() } }) } });
+        return makeObject ({{"renders", makeObject ({{"120", file.getFullPathName()}})}});
     }
 
     void playUntilAudible (StandInBrowser& page)
@@ -131,11 +111,11 @@ TEST_F (EditorTest, OpensAt410By700AndResizesOnlyInHeight)
     EXPECT_EQ (editor->getWidth(), 410);
     EXPECT_EQ (editor->getHeight(), 700);
 
-    editor->setBoundsConstrained ({ 0, 0, 300, 2000 });
+    editor->setBoundsConstrained ({0, 0, 300, 2000});
     EXPECT_EQ (editor->getBounds().getWidth(), 410);
     EXPECT_EQ (editor->getBounds().getHeight(), 1200);
 
-    editor->setBoundsConstrained ({ 0, 0, 410, 350 });
+    editor->setBoundsConstrained ({0, 0, 410, 350});
     EXPECT_EQ (editor->getBounds().getHeight(), 400);
 }
 
@@ -145,7 +125,7 @@ TEST_F (EditorTest, WithoutAWindowNoBrowserIsMadeAndTeardownStillCleansUp)
     EXPECT_EQ (StandInBrowser::findIn (*editor), nullptr);
     EXPECT_TRUE (alc::DiagnosticLog::getInstance().isTimerRunning());
 
-    std::atomic<bool> queuedJobRan { false };
+    std::atomic<bool> queuedJobRan {false};
     juce::WaitableEvent release;
     processor.getPreviewController().addJob ([&release] { release.wait (200); });
     processor.getPreviewController().addJob ([&queuedJobRan] { queuedJobRan = true; });
@@ -165,9 +145,9 @@ TEST_F (EditorTest, BrowserIsMadeOnTheFirstTickInAWindowAndCoversTheEditor)
 {
     auto& page = openInWindow();
 
-    EXPECT_EQ (page.getNavigations(), juce::StringArray { "juce://juce.backend/" });
-    EXPECT_TRUE (loggedInOrder ({ "[WEBVIEW] createWebView START", "[WEBVIEW] env vars set", "[WEBVIEW] goToURL START",
-                                  "[WEBVIEW] goToURL DONE, createWebView END" }));
+    EXPECT_EQ (page.getNavigations(), juce::StringArray {"juce://juce.backend/"});
+    EXPECT_TRUE (loggedInOrder ({"[WEBVIEW] createWebView START", "[WEBVIEW] env vars set", "[WEBVIEW] goToURL START",
+                                 "[WEBVIEW] goToURL DONE, createWebView END"}));
 
     auto* browser = dynamic_cast<web::WebBrowserComponent*> (editor->getChildComponent (0));
     ASSERT_NE (browser, nullptr);
@@ -190,7 +170,8 @@ TEST_F (EditorTest, PageResourcesComeFromTheProcessorThroughTheRouter)
 
     const auto settings = page.requestResource ("/api/global-settings.json");
     ASSERT_EQ (settings.status, 200);
-    const auto parsed = juce::JSON::parse (juce::String::fromUTF8 ((const char*) settings.body.data(), (int) settings.body.size()));
+    const auto parsed =
+        juce::JSON::parse (juce::String::fromUTF8 ((const char*) settings.body.data(), (int) settings.body.size()));
     EXPECT_EQ ((int) parsed["currentHostBpm"], 133);
     EXPECT_EQ (parsed["theme"].toString(), "dark");
 
@@ -212,11 +193,11 @@ TEST_F (EditorTest, SetVolumeClampsToTheParameterRangeAndDefaultsTo08)
 {
     auto& page = openInWindow();
 
-    page.emitEventFromPage ("setVolume", object ({ { "volume", 0.25 } }));
+    page.emitEventFromPage ("setVolume", makeObject ({{"volume", 0.25}}));
     EXPECT_NEAR (volume(), 0.25f, 1e-6);
-    page.emitEventFromPage ("setVolume", object ({ { "volume", 1.5 } }));
+    page.emitEventFromPage ("setVolume", makeObject ({{"volume", 1.5}}));
     EXPECT_NEAR (volume(), 1.0f, 1e-6);
-    page.emitEventFromPage ("setVolume", object ({}));
+    page.emitEventFromPage ("setVolume", makeObject ({}));
     EXPECT_NEAR (volume(), 0.8f, 1e-6);
 }
 
@@ -280,7 +261,7 @@ TEST_F (EditorTest, TempoChangesBetweenTicksGiveOneEventWithTheNewestTempoAfterT
     for (const auto& event : page.getEmittedEvents())
         if (event.eventId != "playbackProgress")
             names.push_back (event.eventId);
-    ASSERT_EQ (names, (std::vector<juce::String> { "playbackStopped", "bpmChanged" }));
+    ASSERT_EQ (names, (std::vector<juce::String> {"playbackStopped", "bpmChanged"}));
     EXPECT_EQ ((int) page.getEmittedEvents ("bpmChanged").front().payload["bpm"], 145);
 
     renderBlocks (1, 128.0);
@@ -308,12 +289,12 @@ TEST_F (EditorTest, AStopThatEndsWhileTheBrowserIsHiddenIsNeverReported)
 TEST_F (EditorTest, KeysAreForwardedOnlyWithAWindowAndNeverForKeyZero)
 {
     editor->forwardKeyToHost (32, true);
-    EXPECT_TRUE (loggedInOrder ({ "[KEY] forwardKeyToHost vk=32 DOWN", "[KEY] peer=null, ABORT" }));
+    EXPECT_TRUE (loggedInOrder ({"[KEY] forwardKeyToHost vk=32 DOWN", "[KEY] peer=null, ABORT"}));
 
     auto& page = openInWindow();
     const auto before = loggedText();
-    page.emitEventFromPage ("forwardKeyDown", object ({ { "key", 0 } }));
-    page.emitEventFromPage ("forwardKeyUp", object ({}));
+    page.emitEventFromPage ("forwardKeyDown", makeObject ({{"key", 0}}));
+    page.emitEventFromPage ("forwardKeyUp", makeObject ({}));
     EXPECT_EQ (loggedText(), before) << "key 0 or no key does nothing and logs nothing";
 }
 
@@ -332,28 +313,29 @@ TEST_F (EditorTest, ForwardedKeysReachTheOutermostWindowAsXKeyEvents)
     ASSERT_TRUE (pumpUntil ([this] { return StandInBrowser::findIn (*editor) != nullptr; }));
     auto& page = *StandInBrowser::findIn (*editor);
 
-    page.emitEventFromPage ("forwardKeyDown", object ({ { "key", 32 } }));
-    page.emitEventFromPage ("forwardKeyUp", object ({ { "key", 32 } }));
+    page.emitEventFromPage ("forwardKeyDown", makeObject ({{"key", 32}}));
+    page.emitEventFromPage ("forwardKeyUp", makeObject ({{"key", 32}}));
 
     std::vector<XKeyEvent> received;
-    pumpUntil ([&]
-    {
-        while (XPending (display) > 0)
+    pumpUntil (
+        [&]
         {
-            XEvent event;
-            XNextEvent (display, &event);
-            if (event.type == xKeyPressEvent || event.type == xKeyReleaseEvent)
-                received.push_back (event.xkey);
-        }
-        return received.size() >= 2;
-    });
+            while (XPending (display) > 0)
+            {
+                XEvent event;
+                XNextEvent (display, &event);
+                if (event.type == xKeyPressEvent || event.type == xKeyReleaseEvent)
+                    received.push_back (event.xkey);
+            }
+            return received.size() >= 2;
+        });
 
     ASSERT_EQ (received.size(), 2u);
     EXPECT_EQ (received[0].type, xKeyPressEvent);
     EXPECT_EQ (received[1].type, xKeyReleaseEvent);
     EXPECT_EQ (received[0].window, host);
     EXPECT_EQ (XkbKeycodeToKeysym (display, (KeyCode) received[0].keycode, 0, 0), (KeySym) XK_space);
-    EXPECT_TRUE (loggedInOrder ({ "[KEY] forwardKeyToHost vk=32 DOWN", "[KEY] forwardKeyToHost vk=32 UP" }));
+    EXPECT_TRUE (loggedInOrder ({"[KEY] forwardKeyToHost vk=32 DOWN", "[KEY] forwardKeyToHost vk=32 UP"}));
 
     editor->removeFromDesktop();
     XDestroyWindow (display, host);
@@ -364,7 +346,7 @@ TEST_F (EditorTest, NativeTextFieldShowsWhereThePageAsksAndReportsTyping)
 {
     auto& page = openInWindow();
 
-    page.emitEventFromPage ("textInputFocused", object ({ { "value", "a@b" } }));
+    page.emitEventFromPage ("textInputFocused", makeObject ({{"value", "a@b"}}));
     EXPECT_TRUE (loggedText().contains ("[FOCUS] textInputFocused event received"));
     const auto findField = [this]() -> juce::TextEditor*
     {
@@ -380,7 +362,8 @@ TEST_F (EditorTest, NativeTextFieldShowsWhereThePageAsksAndReportsTyping)
     EXPECT_TRUE (field->isVisible());
     EXPECT_FALSE (field->isMultiLine());
 
-    page.emitEventFromPage ("textInputFocused", object ({ { "x", 10 }, { "y", 20 }, { "width", 100 }, { "height", 30 }, { "value", "x" } }));
+    page.emitEventFromPage ("textInputFocused",
+                            makeObject ({{"x", 10}, {"y", 20}, {"width", 100}, {"height", 30}, {"value", "x"}}));
     pumpFor (50);
     EXPECT_EQ (field->getBounds(), juce::Rectangle<int> (10, 20, 100, 30));
     EXPECT_EQ (field->getText(), "x");
@@ -406,7 +389,7 @@ TEST_F (EditorTest, NativeTextFieldShowsWhereThePageAsksAndReportsTyping)
 TEST_F (EditorTest, ADeferredTextFieldNeverTouchesADeletedEditor)
 {
     auto& page = openInWindow();
-    page.emitEventFromPage ("textInputFocused", object ({ { "value", "late" } }));
+    page.emitEventFromPage ("textInputFocused", makeObject ({{"value", "late"}}));
     editor.reset();
     pumpFor (100); // the deferred call runs now; with a dangling editor it would crash here
 
@@ -418,14 +401,14 @@ TEST_F (EditorTest, DragsOnlyExistingFilesAndFoldersInsideTheLibrary)
 {
     auto& page = openInWindow();
 
-    page.emitEventFromPage ("startDrag", object ({}));
+    page.emitEventFromPage ("startDrag", makeObject ({}));
     EXPECT_TRUE (loggedText().contains ("[DRAG] file not found: \n"));
 
     const auto outside = testing_utilities::freshFolder ("elsewhere").getChildFile ("secret.alc");
     outside.replaceWithText ("x");
-    page.emitEventFromPage ("startDrag", object ({ { "alcPath", outside.getFullPathName() } }));
-    EXPECT_TRUE (loggedInOrder ({ "[DRAG] start: " + outside.getFullPathName(), "[DRAG] pre-drag: hasKeyboardFocus=",
-                                  "[DRAG] file not found: " + outside.getFullPathName() }));
+    page.emitEventFromPage ("startDrag", makeObject ({{"alcPath", outside.getFullPathName()}}));
+    EXPECT_TRUE (loggedInOrder ({"[DRAG] start: " + outside.getFullPathName(), "[DRAG] pre-drag: hasKeyboardFocus=",
+                                 "[DRAG] file not found: " + outside.getFullPathName()}));
     EXPECT_FALSE (loggedText().contains ("[DRAG] calling performExternalDragDropOfFiles"));
 }
 
@@ -433,8 +416,8 @@ TEST (EditorFileDrop, AcceptsWavAndAifNamesOnly)
 {
     LumbraProcessor processor;
     LumbraEditor editor (processor);
-    EXPECT_TRUE (editor.isInterestedInFileDrag ({ "/x/a.txt", "/x/Loop.WAV" }));
-    EXPECT_TRUE (editor.isInterestedInFileDrag ({ "/x/b.aif" }));
-    EXPECT_FALSE (editor.isInterestedInFileDrag ({ "/x/b.aiff", "/x/c.ogg" }));
+    EXPECT_TRUE (editor.isInterestedInFileDrag ({"/x/a.txt", "/x/Loop.WAV"}));
+    EXPECT_TRUE (editor.isInterestedInFileDrag ({"/x/b.aif"}));
+    EXPECT_FALSE (editor.isInterestedInFileDrag ({"/x/b.aiff", "/x/c.ogg"}));
     EXPECT_FALSE (editor.isInterestedInFileDrag ({}));
 }

@@ -17,8 +17,11 @@ juce::var parse (const char* json)
 TEST (PagePayloads, PropertyNamesReadAsCStyleIntegers)
 {
     const std::pair<const char*, std::int32_t> cases[] = {
-        { "120", 120 },  { "0120", 120 }, { "  133", 133 }, { "+145", 145 }, { "-1", -1 },
-        { "12abc", 12 }, { "abc", 0 },    { "", 0 },        { "1e3", 1 },   { "99999999999", std::numeric_limits<std::int32_t>::max() },
+        {"120", 120},   {"0120", 120},
+        {"  133", 133}, {"+145", 145},
+        {"-1", -1},     {"12abc", 12},
+        {"abc", 0},     {"", 0},
+        {"1e3", 1},     {"99999999999", std::numeric_limits<std::int32_t>::max()},
     };
 
     for (const auto& [text, expected] : cases)
@@ -27,9 +30,10 @@ TEST (PagePayloads, PropertyNamesReadAsCStyleIntegers)
 
 TEST (PagePayloads, RendersObjectBecomesARenderMap)
 {
-    const auto map = renderMapFromPayload (parse (R"({"renders": {"145": "/p/c.ogg", "120": "/p/a.ogg", "0120": "/p/b.ogg", "abc": "/p/x.ogg"}})"));
+    const auto map = renderMapFromPayload (
+        parse (R"({"renders": {"145": "/p/c.ogg", "120": "/p/a.ogg", "0120": "/p/b.ogg", "abc": "/p/x.ogg"}})"));
     ASSERT_TRUE (map.has_value());
-    EXPECT_EQ (*map, (alc::RenderMap { { 0, "/p/x.ogg" }, { 120, "/p/b.ogg" }, { 145, "/p/c.ogg" } }))
+    EXPECT_EQ (*map, (alc::RenderMap {{0, "/p/x.ogg"}, {120, "/p/b.ogg"}, {145, "/p/c.ogg"}}))
         << "a later equal tempo replaces the earlier one";
 
     const auto unicode = renderMapFromPayload (parse ("{\"renders\": {\"120\": \"/m\xc3\xbcsic/\xe9\x9f\xb3.ogg\"}}"));
@@ -53,8 +57,8 @@ TEST (PagePayloads, VolumeDefaultsTo08)
 
 TEST (PagePayloads, PeaksAreNumbersWithNonFiniteValuesAsZero)
 {
-    const auto peaks = peaksToVar ({ 0.5f, std::numeric_limits<float>::quiet_NaN(),
-                                     std::numeric_limits<float>::infinity(), -0.25f });
+    const auto peaks =
+        peaksToVar ({0.5f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -0.25f});
     ASSERT_TRUE (peaks.isArray());
     ASSERT_EQ (peaks.size(), 4);
     EXPECT_DOUBLE_EQ ((double) peaks[0], 0.5);
@@ -67,17 +71,17 @@ TEST (PagePayloads, PeaksAreNumbersWithNonFiniteValuesAsZero)
 TEST (PagePayloads, OnlyWebAndMailAddressesMayBeOpened)
 {
     const std::pair<const char*, bool> cases[] = {
-        { "https://vorla.example/help", true },
-        { "http://example.com", true },
-        { "HTTPS://EXAMPLE.COM", true },
-        { "mailto:support@example.com", true },
-        { "", false },
-        { "file:///etc/passwd", false },
-        { "/home/user/clip.alc", false },
-        { "javascript:alert(1)", false },
-        { "smb://server/share", false },
-        { "https:", false },
-        { "example.com", false },
+        {"https://vorla.example/help", true},
+        {"http://example.com", true},
+        {"HTTPS://EXAMPLE.COM", true},
+        {"mailto:support@example.com", true},
+        {"", false},
+        {"file:///etc/passwd", false},
+        {"/home/user/clip.alc", false},
+        {"javascript:alert(1)", false},
+        {"smb://server/share", false},
+        {"https:", false},
+        {"example.com", false},
     };
 
     for (const auto& [url, allowed] : cases)

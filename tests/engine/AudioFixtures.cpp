@@ -14,7 +14,7 @@ namespace
         file.getParentDirectory().createDirectory();
 
         auto stream = std::make_unique<juce::FileOutputStream> (file);
-        if (!stream->openedOk())
+        if (! stream->openedOk())
             return {};
 
         std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (

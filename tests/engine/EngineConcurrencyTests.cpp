@@ -31,9 +31,9 @@ TEST (EngineConcurrency, LoadsStopsVolumeChangesAndProcessingRunTogether)
     engine.setVolume (0.9f);
     alc::DiagnosticLog::getInstance().flushPending();
 
-    std::atomic<bool> loadsDone{false};
-    std::atomic<int> audibleBlocks{0};
-    std::atomic<bool> badSample{false};
+    std::atomic<bool> loadsDone {false};
+    std::atomic<int> audibleBlocks {0};
+    std::atomic<bool> badSample {false};
 
     std::thread loader (
         [&]
@@ -48,7 +48,7 @@ TEST (EngineConcurrency, LoadsStopsVolumeChangesAndProcessingRunTogether)
         [&]
         {
             juce::Random random (3);
-            while (!loadsDone)
+            while (! loadsDone)
             {
                 engine.setVolume (random.nextFloat());
                 if (random.nextInt (10) == 0)
@@ -64,7 +64,7 @@ TEST (EngineConcurrency, LoadsStopsVolumeChangesAndProcessingRunTogether)
     std::thread hostThread (
         [&]
         {
-            for (int i = 0; i < 5 && !loadsDone; ++i)
+            for (int i = 0; i < 5 && ! loadsDone; ++i)
             {
                 engine.prepare (i % 2 == 0 ? 48000.0 : 44100.0, 256);
                 std::this_thread::sleep_for (std::chrono::milliseconds (5));
@@ -77,7 +77,7 @@ TEST (EngineConcurrency, LoadsStopsVolumeChangesAndProcessingRunTogether)
             ScriptedPlayHead host;
             juce::AudioBuffer<float> block (2, 256);
             double ppq = 0.0;
-            for (int b = 0; !loadsDone || b < 64; ++b)
+            for (int b = 0; ! loadsDone || b < 64; ++b)
             {
                 if ((b / 40) % 2 == 0)
                     host.stop (ppq);
@@ -88,7 +88,7 @@ TEST (EngineConcurrency, LoadsStopsVolumeChangesAndProcessingRunTogether)
                 engine.process (block, b % 7 == 0 ? nullptr : &host, 120.0);
 
                 const auto magnitude = block.getMagnitude (0, 256);
-                if (!std::isfinite (magnitude) || magnitude > 2.0f)
+                if (! std::isfinite (magnitude) || magnitude > 2.0f)
                     badSample = true;
                 if (magnitude > 0.0f)
                     ++audibleBlocks;

@@ -5,27 +5,10 @@
 namespace engine_testing
 {
 
-void ScriptedPlayHead::stop (double ppq, double bpm)
+LogCapture::LogCapture()
 {
-    PositionInfo info;
-    info.setIsPlaying (false);
-    info.setPpqPosition (ppq);
-    info.setBpm (bpm);
-    position = info;
+    clear();
 }
-
-void ScriptedPlayHead::play (double ppq, double bpm, juce::int64 timeInSamples)
-{
-    PositionInfo info;
-    info.setIsPlaying (true);
-    info.setPpqPosition (ppq);
-    info.setBpm (bpm);
-    if (timeInSamples >= 0)
-        info.setTimeInSamples (timeInSamples);
-    position = info;
-}
-
-LogCapture::LogCapture() { clear(); }
 
 void LogCapture::clear()
 {
@@ -54,7 +37,7 @@ std::vector<std::string> LogCapture::messages()
 
         const auto line = text.substr (lineStart, lineEnd - lineStart);
         const auto afterTimestamp = line.find ("] ");
-        if (!line.empty() && line[0] == '[' && afterTimestamp != std::string::npos)
+        if (! line.empty() && line[0] == '[' && afterTimestamp != std::string::npos)
             result.push_back (line.substr (afterTimestamp + 2));
 
         lineStart = lineEnd + 1;

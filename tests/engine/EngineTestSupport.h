@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/PreviewEngine.h"
+#include "tests/ScriptedPlayHead.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -24,18 +25,7 @@ struct PreviewEngineTestAccess
 namespace engine_testing
 {
 
-/** A play head whose next position the test sets before each block. */
-class ScriptedPlayHead : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override { return position; }
-
-    void stop (double ppq = 0.0, double bpm = 120.0);
-    void play (double ppq, double bpm = 120.0, juce::int64 timeInSamples = -1);
-    void noPosition() { position = {}; }
-
-    juce::Optional<PositionInfo> position;
-};
+using ::ScriptedPlayHead;
 
 /** The messages logged since it was made, read back from the log's file. */
 class LogCapture

@@ -13,7 +13,10 @@ using namespace engine_testing;
 
 namespace
 {
-std::string pathOf (const juce::File& file) { return file.getFullPathName().toStdString(); }
+std::string pathOf (const juce::File& file)
+{
+    return file.getFullPathName().toStdString();
+}
 
 class LoopLoadingTest : public ::testing::Test
 {
@@ -79,7 +82,7 @@ TEST_F (LoopLoadingTest, CutsTheLoopTo32BeatsAtTheRenderTempo)
         juce::int64 expected;
     };
 
-    for (const auto& c : {Case{44100.0, 133, 636631}, Case{44100.0, 145, 583944}, Case{48000.0, 120, 768000}})
+    for (const auto& c : {Case {44100.0, 133, 636631}, Case {44100.0, 145, 583944}, Case {48000.0, 120, 768000}})
     {
         engine.prepare (c.rate, 512);
         const auto length = (int) c.expected + 5000;
@@ -276,7 +279,7 @@ public:
     ~AddressSpaceCap() { setrlimit (RLIMIT_AS, &previous); }
 
 private:
-    rlimit previous{};
+    rlimit previous {};
 };
 } // namespace
 
@@ -294,7 +297,7 @@ TEST_F (LoopLoadingTest, ARenderTooLargeToHoldFailsWithoutDisturbingThePlayingPr
     const auto tooLong = writeLyingWav (folder.getChildFile ("too-long.wav"), 1, 8, 0xFFFFFF00u);
     engine.loadRenders ({{120, pathOf (tooLong)}}, 120.0);
 
-    if (!underSanitizer)
+    if (! underSanitizer)
     {
         // About a billion stereo frames, 8.6 GB as floats: more than the capped process may map.
         const auto huge = writeLyingWav (folder.getChildFile ("huge.wav"), 2, 16, 0xFFFFFF00u);
@@ -304,7 +307,7 @@ TEST_F (LoopLoadingTest, ARenderTooLargeToHoldFailsWithoutDisturbingThePlayingPr
             EXPECT_EQ (engine.loadLoop (pathOf (huge), 120), nullptr);
         }
         EXPECT_EQ (log.messages(),
-                   std::vector<std::string>{"[LOAD] WARNING: not enough memory to load " + pathOf (huge)});
+                   std::vector<std::string> {"[LOAD] WARNING: not enough memory to load " + pathOf (huge)});
     }
 
     EXPECT_TRUE (engine.isPlaying());
@@ -316,8 +319,8 @@ TEST_F (LoopLoadingTest, ARenderTooLargeToHoldFailsWithoutDisturbingThePlayingPr
 TEST (LagrangeResampler, MatchesJucesInterpolatorBitForBit)
 {
     for (const auto [fileRate, hostRate] :
-         {std::pair{48000.0, 44100.0}, std::pair{44100.0, 48000.0}, std::pair{96000.0, 44100.0},
-          std::pair{22050.0, 48000.0}, std::pair{44100.0, 44100.5}})
+         {std::pair {48000.0, 44100.0}, std::pair {44100.0, 48000.0}, std::pair {96000.0, 44100.0},
+          std::pair {22050.0, 48000.0}, std::pair {44100.0, 44100.5}})
     {
         const auto ratio = fileRate / hostRate;
         const auto input = audio_fixtures::makeNoise (2, 10007, (juce::int64) fileRate);

@@ -25,15 +25,15 @@ TEST_F (PlaybackDiagnosticsTest, PrepareReportsRatesAndALoopLeftAtTheOldRate)
     LogCapture log;
     engine.prepare (48000.0, 256);
     EXPECT_EQ (log.messages(),
-               std::vector<std::string>{"[PREPARE] sampleRate: 44100 -> 48000, samplesPerBlock: 512 -> 256"});
+               std::vector<std::string> {"[PREPARE] sampleRate: 44100 -> 48000, samplesPerBlock: 512 -> 256"});
 
     engine.installLoop (makeConstantLoop (0.5f, 5000, 1, 48000));
     log.clear();
     engine.prepare (44100.0, 512);
-    EXPECT_EQ (log.messages(),
-               (std::vector<std::string>{"[PREPARE] sampleRate: 48000 -> 44100, samplesPerBlock: 256 -> 512",
-                                         "[PREPARE] WARNING: sample rate changed while buffer loaded! Buffer SR=48000, "
-                                         "New host SR=44100"}));
+    EXPECT_EQ (log.messages(), (std::vector<std::string> {
+                                   "[PREPARE] sampleRate: 48000 -> 44100, samplesPerBlock: 256 -> 512",
+                                   "[PREPARE] WARNING: sample rate changed while buffer loaded! Buffer SR=48000, "
+                                   "New host SR=44100"}));
 }
 
 TEST_F (PlaybackDiagnosticsTest, HostStartDuringAFreeRunningPreviewWritesTheWholeSequence)
@@ -47,7 +47,7 @@ TEST_F (PlaybackDiagnosticsTest, HostStartDuringAFreeRunningPreviewWritesTheWhol
     processBlock (engine, 512, &host);
 
     EXPECT_EQ (log.messages(),
-               (std::vector<std::string>{
+               (std::vector<std::string> {
                    "[TRANSPORT] START, ppq=0.0000, bpm=120.00, bufferSR=44100, hostSR=44100, numSamples=512, "
                    "timeInSamples=-1",
                    "[BPM] 0.0 -> 120.0",
@@ -63,7 +63,7 @@ TEST_F (PlaybackDiagnosticsTest, HostStartDuringAFreeRunningPreviewWritesTheWhol
     log.clear();
     host.stop (9.0);
     processBlock (engine, 512, &host);
-    EXPECT_EQ (log.messages(), std::vector<std::string>{"[FADE] host STOP \xe2\x80\x94 graceful fade-out"})
+    EXPECT_EQ (log.messages(), std::vector<std::string> {"[FADE] host STOP \xe2\x80\x94 graceful fade-out"})
         << "the stopped block plays free-running, so it counts as playing";
 }
 
@@ -75,7 +75,7 @@ TEST_F (PlaybackDiagnosticsTest, ReportsShortBlocksUntilAFullOneReturns)
     for (int size : {256, 256, 512, 256, 300})
         processBlock (engine, size, nullptr);
 
-    EXPECT_EQ (log.startingWith ("[BUFFER_SPLIT]"), (std::vector<std::string>{
+    EXPECT_EQ (log.startingWith ("[BUFFER_SPLIT]"), (std::vector<std::string> {
                                                         "[BUFFER_SPLIT] numSamples=256, expected=512",
                                                         "[BUFFER_SPLIT] numSamples=256, expected=512",
                                                     }));
@@ -89,7 +89,7 @@ TEST_F (PlaybackDiagnosticsTest, ReportsTempoChangesOfMoreThanHalfABeatPerMinute
     for (double bpm : {120.0, 120.4, 120.6, 120.9, 133.0})
         processBlock (engine, 512, nullptr, bpm);
 
-    EXPECT_EQ (log.startingWith ("[BPM]"), (std::vector<std::string>{
+    EXPECT_EQ (log.startingWith ("[BPM]"), (std::vector<std::string> {
                                                "[BPM] 0.0 -> 120.0",
                                                "[BPM] 120.0 -> 120.6",
                                                "[BPM] 120.6 -> 133.0",
@@ -104,7 +104,7 @@ TEST_F (PlaybackDiagnosticsTest, WarnsOfALoopAtAnotherRateOncePerPrepareOrStart)
     processBlock (engine, 512, nullptr);
     processBlock (engine, 512, nullptr);
     EXPECT_EQ (log.startingWith ("[WARNING]"),
-               std::vector<std::string>{"[WARNING] SR mismatch! buffer=48000, host=44100"});
+               std::vector<std::string> {"[WARNING] SR mismatch! buffer=48000, host=44100"});
 
     engine.prepare (44100.0, 512);
     processBlock (engine, 512, nullptr);

@@ -84,7 +84,7 @@ TEST_F (PlaybackTest, SyncedPlaybackReadsTheHostsPositionInTheLoop)
     startSynced (positionLoop (3200));
     const auto freePositionBefore = Access::freePosition (engine);
 
-    for (const auto& c : {Case{0.0, 0.0}, Case{32.0, 0.0}, Case{64.0, 0.0}, Case{40.0, 800.0}, Case{-1.0, 3100.0}})
+    for (const auto& c : {Case {0.0, 0.0}, Case {32.0, 0.0}, Case {64.0, 0.0}, Case {40.0, 800.0}, Case {-1.0, 3100.0}})
     {
         host.play (c.ppq);
         const auto out = processBlock (engine, 64, &host);
@@ -237,7 +237,7 @@ TEST_F (PlaybackTest, ABusyLockSkipsTheBlockAndLogsIt)
         EXPECT_EQ (processBlock (engine, 100, nullptr).getMagnitude (0, 100), 0.0f);
     }
     EXPECT_EQ (log.messages(),
-               std::vector<std::string>{"[SPINLOCK_FAIL] processBlock skipped \xe2\x80\x94 buffer lock busy"});
+               std::vector<std::string> {"[SPINLOCK_FAIL] processBlock skipped \xe2\x80\x94 buffer lock busy"});
     EXPECT_EQ (Access::freePosition (engine), 100) << "a skipped block does not advance";
 
     EXPECT_EQ (readPosition (processBlock (engine, 100, nullptr), 0), 100.0);

@@ -13,11 +13,11 @@ struct RunResult
 
 RunResult runLumbra (const juce::StringArray& arguments)
 {
-    juce::StringArray command{LUMBRA_EXECUTABLE};
+    juce::StringArray command {LUMBRA_EXECUTABLE};
     command.addArray (arguments);
 
     juce::ChildProcess process;
-    if (!process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
         return {};
 
     RunResult result;
@@ -33,7 +33,7 @@ protected:
     void SetUp() override
     {
         // Two short renders of an element at 48 kHz: a tone per tempo.
-        for (auto [bpm, frequency] : {std::pair{120, 220.0}, std::pair{133, 330.0}})
+        for (auto [bpm, frequency] : {std::pair {120, 220.0}, std::pair {133, 330.0}})
             renders += (renders.isEmpty() ? "{" : ", ") + juce::String ("\"") + juce::String (bpm) + "\": " +
                        juce::JSON::toString (
                            audio_fixtures::writeWav (folder.getChildFile ("el_" + juce::String (bpm) + ".wav"),

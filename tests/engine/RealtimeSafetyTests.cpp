@@ -15,9 +15,9 @@
 namespace
 {
 thread_local bool armed = false;
-std::atomic<int> allocations{0};
-std::atomic<int> releases{0};
-std::atomic<int> mutexWaits{0};
+std::atomic<int> allocations {0};
+std::atomic<int> releases {0};
+std::atomic<int> mutexWaits {0};
 
 using MutexLock = int (*) (pthread_mutex_t*);
 MutexLock realMutexLock = reinterpret_cast<MutexLock> (dlsym (RTLD_NEXT, "pthread_mutex_lock"));

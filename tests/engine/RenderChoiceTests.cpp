@@ -82,7 +82,7 @@ TEST_F (RenderSwapTest, LogsAMismatchOnlyWhenTheChosenTempoDiffers)
     engine.loadRenders ({{120, path}}, 120.0);
 
     EXPECT_EQ (log.startingWith ("[RENDER_MISMATCH]"),
-               std::vector<std::string>{"[RENDER_MISMATCH] hostBpm=133, selectedRender=145 (available: 2 renders)"});
+               std::vector<std::string> {"[RENDER_MISMATCH] hostBpm=133, selectedRender=145 (available: 2 renders)"});
     EXPECT_EQ (alc::PreviewEngineTestAccess::current (engine)->renderBpm, 120);
 }
 
@@ -143,7 +143,7 @@ TEST_F (RenderSwapTest, InstallingWhilePlayingCrossfadesWithEqualPower)
     engine.loadRenders ({{120, constantRender ("new.wav", 0.25f)}}, 120.0);
 
     EXPECT_EQ (log.startingWith ("[CROSSFADE] swap"),
-               std::vector<std::string>{"[CROSSFADE] swap while playing, fadeOutPos=4096"});
+               std::vector<std::string> {"[CROSSFADE] swap while playing, fadeOutPos=4096"});
     EXPECT_EQ (alc::PreviewEngineTestAccess::outgoing (engine), old);
 
     const auto out = processSamples (engine, 3584, 512, nullptr);

@@ -7,7 +7,7 @@
 
 namespace
 {
-const juce::File bundle { VORLA_VST3_BUNDLE };
+const juce::File bundle {VORLA_VST3_BUNDLE};
 
 struct Vst3Harness : ::testing::Test
 {
@@ -121,7 +121,7 @@ TEST_F (Vst3Harness, NoiseInSilenceOutUnderAScriptedTempo)
 
     juce::Random random (7);
     juce::MidiBuffer midi;
-    for (double tempo : { 120.4, 119.6, 132.5, 128.0, 145.0 })
+    for (double tempo : {120.4, 119.6, 132.5, 128.0, 145.0})
     {
         playHead.setTempo (tempo);
         for (int block = 0; block < 4; ++block)

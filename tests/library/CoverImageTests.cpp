@@ -17,7 +17,7 @@ TEST (CoverImage, FirstImageByNameInTheCoverFolder)
     };
 
     const std::string id = "Night_Am_120_1_0";
-    const std::vector<Case> cases{
+    const std::vector<Case> cases {
         {{id + "_Cover/cover.png"}, id + "_Cover/cover.png"},
         {{id + "_Cover/Cover.JPG"}, id + "_Cover/Cover.JPG"},
         {{id + "_Cover/art.Jpeg"}, id + "_Cover/art.Jpeg"},

@@ -28,7 +28,7 @@ void makeTree (const juce::File& root, const std::vector<std::string>& relativeP
     {
         const auto entry = childOf (root, path);
 
-        if (!path.empty() && path.back() == '/')
+        if (! path.empty() && path.back() == '/')
         {
             entry.createDirectory();
         }
@@ -42,8 +42,8 @@ void makeTree (const juce::File& root, const std::vector<std::string>& relativeP
 
 std::string bigPackId (int index)
 {
-    static constexpr std::array<const char*, 4> keys{"Am", "Fm", "C", "Gsm"};
-    static constexpr std::array<int, 3> tempos{120, 133, 145};
+    static constexpr std::array<const char*, 4> keys {"Am", "Fm", "C", "Gsm"};
+    static constexpr std::array<int, 3> tempos {120, 133, 145};
 
     const auto number = juce::String (index).paddedLeft ('0', 4);
     return ("Pack " + number + "_" + keys[(std::size_t) index % keys.size()] + "_" +
@@ -53,8 +53,8 @@ std::string bigPackId (int index)
 
 std::string bigElementName (int index)
 {
-    static constexpr std::array<const char*, 5> categories{"Drums", "Bass", "Synth", "FX", "Vox"};
-    static constexpr std::array<const char*, 5> devices{"Drum_Rack", "Operator", "Wavetable", "Simpler", "Sampler"};
+    static constexpr std::array<const char*, 5> categories {"Drums", "Bass", "Synth", "FX", "Vox"};
+    static constexpr std::array<const char*, 5> devices {"Drum_Rack", "Operator", "Wavetable", "Simpler", "Sampler"};
 
     const auto slot = (std::size_t) index % categories.size();
     return (juce::String (categories[slot]) + "_Loop " + juce::String (index).paddedLeft ('0', 2) + "_Am_120_" +

@@ -22,7 +22,7 @@ struct PackShape
 {
     int elements = 50;
     int projectFolders = 10; // of the elements, how many lie in project folders with a Samples folder
-    std::vector<int> renderTempos{120, 133, 145};
+    std::vector<int> renderTempos {120, 133, 145};
 };
 
 /** The folder name of pack number index of a big library, such as "Pack 0007_Am_120_1_0". */

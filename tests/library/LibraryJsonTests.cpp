@@ -52,8 +52,14 @@ alc::Library sampleLibrary()
 }
 
 /** The same document built the way the framework writes it: a var tree through juce::JSON. */
-juce::var text (const std::string& s) { return juce::String::fromUTF8 (s.data(), (int) s.size()); }
-juce::var optionalText (const std::optional<std::string>& s) { return s ? text (*s) : juce::var(); }
+juce::var text (const std::string& s)
+{
+    return juce::String::fromUTF8 (s.data(), (int) s.size());
+}
+juce::var optionalText (const std::optional<std::string>& s)
+{
+    return s ? text (*s) : juce::var();
+}
 
 std::string frameworkJson (const alc::Library& library)
 {
@@ -113,7 +119,7 @@ juce::var parse (const std::string& json)
 juce::String joinSurrogates (const juce::String& text)
 {
     juce::String joined;
-    for (auto p = text.getCharPointer(); !p.isEmpty();)
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
     {
         auto c = p.getAndAdvance();
         if (c >= 0xd800 && c < 0xdc00 && *p >= 0xdc00 && *p < 0xe000)
@@ -158,19 +164,19 @@ TEST (LibraryJson, WritesTheFrameworksMultiLineLayout)
 TEST (LibraryJson, KeysInRecordOrderWithNullsAndTypedValues)
 {
     const auto root = parse (alc::libraryToJson (sampleLibrary()));
-    EXPECT_EQ (keysOf (root), (std::vector<std::string>{"rootPath", "packs"}));
+    EXPECT_EQ (keysOf (root), (std::vector<std::string> {"rootPath", "packs"}));
 
     const auto& night = root["packs"][0];
-    EXPECT_EQ (keysOf (night), (std::vector<std::string>{"id", "name", "key", "bpm", "version", "author", "checkedBy",
-                                                         "genre", "coverPath", "elements"}));
+    EXPECT_EQ (keysOf (night), (std::vector<std::string> {"id", "name", "key", "bpm", "version", "author", "checkedBy",
+                                                          "genre", "coverPath", "elements"}));
     EXPECT_TRUE (night["bpm"].isInt());
     EXPECT_EQ ((int) night["bpm"], 140);
 
     const auto& bass = night["elements"][0];
-    EXPECT_EQ (keysOf (bass), (std::vector<std::string>{"name", "category", "subcategory", "key", "bpm", "device",
-                                                        "hasProjectFolder", "alcPath", "renders"}));
+    EXPECT_EQ (keysOf (bass), (std::vector<std::string> {"name", "category", "subcategory", "key", "bpm", "device",
+                                                         "hasProjectFolder", "alcPath", "renders"}));
     EXPECT_TRUE (bass["hasProjectFolder"].isBool());
-    EXPECT_EQ (keysOf (bass["renders"]), (std::vector<std::string>{"0", "120", "145"}));
+    EXPECT_EQ (keysOf (bass["renders"]), (std::vector<std::string> {"0", "120", "145"}));
 
     const auto& kick = night["elements"][1];
     EXPECT_TRUE (kick["key"].isVoid()); // written as null, never left out or empty
@@ -189,7 +195,7 @@ TEST (LibraryJson, KeysInRecordOrderWithNullsAndTypedValues)
 
 TEST (LibraryJson, EscapedTextReadsBackUnchanged)
 {
-    const std::vector<std::string> texts{
+    const std::vector<std::string> texts {
         R"(C:\Users\Ann\Music\Lumbra\Library\Night_Am_120_1_0\x.alc)",
         "say \"hi\"",
         "tab\tnew\nline\rfeed\fback\b",

@@ -76,7 +76,7 @@ TEST (LibraryScanner, AcceptsPackFoldersByNameAndSortsThemByteWise)
     const auto library = alc::scanLibrary (rootText, skipped);
 
     EXPECT_EQ (library.rootPath, rootText);
-    EXPECT_EQ (packNames (library), (std::vector<std::string>{"Midnight Drive", "Midnight Drive", "Zebra", "apple"}));
+    EXPECT_EQ (packNames (library), (std::vector<std::string> {"Midnight Drive", "Midnight Drive", "Zebra", "apple"}));
 
     const auto& zebra = library.packs[2];
     EXPECT_EQ (zebra.id, "Zebra_Fm_124_1_3");
@@ -94,7 +94,7 @@ TEST (LibraryScanner, AcceptsPackFoldersByNameAndSortsThemByteWise)
     for (const auto& folder : skipped)
         reasons.emplace_back (folder.name, folder.reason);
 
-    EXPECT_EQ (reasons, (std::vector<std::pair<std::string, std::string>>{
+    EXPECT_EQ (reasons, (std::vector<std::pair<std::string, std::string>> {
                             {".Hidden_Am_120_1_0", "hidden (name begins with a full stop)"},
                             {"Huge_Am_99999999999_1_0", "no tempo (tempo too large)"},
                             {"Sunset_1_0", "fewer than 4 tokens"},
@@ -140,8 +140,8 @@ TEST (LibraryScanner, CollectsProjectFoldersAndLooseClips)
     const auto& pack = library.packs[0];
 
     EXPECT_EQ (elementNames (pack),
-               (std::vector<std::string>{".Secret_Loop_90", "Bass_Line_Am_120_Operator", "Drums_Break_96_Drum_Rack",
-                                         "Kick_Punchy_128", "Perc_Shaker_100"}));
+               (std::vector<std::string> {".Secret_Loop_90", "Bass_Line_Am_120_Operator", "Drums_Break_96_Drum_Rack",
+                                          "Kick_Punchy_128", "Perc_Shaker_100"}));
 
     // No render folder: every element is listed without renders.
     for (const auto& e : pack.elements)
@@ -207,14 +207,14 @@ TEST (LibraryScanner, AttachesRendersByElementNameAndTempo)
     const auto* wobble = findElement (pack, bass);
     ASSERT_NE (wobble, nullptr);
     // 120 and 0120 are one tempo: the later by name (…_120.ogg) wins.
-    EXPECT_EQ (wobble->renders, (alc::RenderMap{{0, pathOf (root, render + bass + "_0.ogg")},
-                                                {120, pathOf (root, render + bass + "_120.ogg")},
-                                                {133, pathOf (root, render + bass + "_133.ogg")}}));
+    EXPECT_EQ (wobble->renders, (alc::RenderMap {{0, pathOf (root, render + bass + "_0.ogg")},
+                                                 {120, pathOf (root, render + bass + "_120.ogg")},
+                                                 {133, pathOf (root, render + bass + "_133.ogg")}}));
 
     // Only the digits after the last underscore are the tempo; the rest names the element.
     const auto* kick = findElement (pack, "Kick_120");
     ASSERT_NE (kick, nullptr);
-    EXPECT_EQ (kick->renders, (alc::RenderMap{{133, pathOf (root, render + "Kick_120_133.ogg")}}));
+    EXPECT_EQ (kick->renders, (alc::RenderMap {{133, pathOf (root, render + "Kick_120_133.ogg")}}));
 }
 
 TEST (LibraryScanner, ReadsMetadataCoverAndNonAsciiNames)
@@ -264,7 +264,7 @@ TEST (LibraryScanner, FollowsSymbolicLinks)
     ASSERT_EQ (library.packs.size(), 1u);
     // A dangling link is still a file of the listing, as with the framework's iterator.
     EXPECT_EQ (elementNames (library.packs[0]),
-               (std::vector<std::string>{"Bass_Line_120", "Broken_Link_90", "Kick_Hard_128"}));
+               (std::vector<std::string> {"Bass_Line_120", "Broken_Link_90", "Kick_Hard_128"}));
     EXPECT_EQ (library.packs[0].elements[0].alcPath, pathOf (root, id + "/" + id + "_alc/Bass_Line_120.alc"));
 }
 

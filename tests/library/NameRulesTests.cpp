@@ -19,9 +19,9 @@ constexpr auto noKey = std::nullopt;
 
 TEST (NameTokens, SplitAtUnderscoresWithoutEmptyTokensAndKeepSpaces)
 {
-    EXPECT_EQ (alc::splitNameTokens ("Midnight Drive_Am_120_1_0"), (Tokens{"Midnight Drive", "Am", "120", "1", "0"}));
-    EXPECT_EQ (alc::splitNameTokens ("__Bass__Line_"), (Tokens{"Bass", "Line"}));
-    EXPECT_EQ (alc::splitNameTokens ("NoUnderscore"), (Tokens{"NoUnderscore"}));
+    EXPECT_EQ (alc::splitNameTokens ("Midnight Drive_Am_120_1_0"), (Tokens {"Midnight Drive", "Am", "120", "1", "0"}));
+    EXPECT_EQ (alc::splitNameTokens ("__Bass__Line_"), (Tokens {"Bass", "Line"}));
+    EXPECT_EQ (alc::splitNameTokens ("NoUnderscore"), (Tokens {"NoUnderscore"}));
     EXPECT_TRUE (alc::splitNameTokens ("").empty());
     EXPECT_TRUE (alc::splitNameTokens ("___").empty());
 }
@@ -45,9 +45,9 @@ TEST (NameTokens, AllDigitsAndTempoValues)
 
 TEST (NameTokens, ExactlyTheTwentyNineKeyNames)
 {
-    const std::vector<std::string> keys{"A",   "B",   "C",   "D",   "E",   "F",   "G",   "Am",  "Bm", "Cm",
-                                        "Dm",  "Em",  "Fm",  "Gm",  "Ab",  "Bb",  "Db",  "Eb",  "Gb", "Abm",
-                                        "Bbm", "Dbm", "Ebm", "Gbm", "Asm", "Csm", "Dsm", "Fsm", "Gsm"};
+    const std::vector<std::string> keys {"A",   "B",   "C",   "D",   "E",   "F",   "G",   "Am",  "Bm", "Cm",
+                                         "Dm",  "Em",  "Fm",  "Gm",  "Ab",  "Bb",  "Db",  "Eb",  "Gb", "Abm",
+                                         "Bbm", "Dbm", "Ebm", "Gbm", "Asm", "Csm", "Dsm", "Fsm", "Gsm"};
     for (const auto& key : keys)
         EXPECT_TRUE (alc::isMusicalKey (key)) << key;
 
@@ -65,7 +65,7 @@ struct ElementCase
 
 TEST (ElementNames, ClassifiesTheDocumentedNamesAndEdgeCases)
 {
-    const std::vector<ElementCase> cases{
+    const std::vector<ElementCase> cases {
         {"Bass_Wobble_Fm_140_Wavetable", "Bass", "Wobble", "Fm", 140, "Wavetable"},
         {"Drums_Funk Break_96_Drum_Rack", "Drums", "Funk Break", noKey, 96, "Drum Rack"},
         {"Live_Instrument_Warm Pad_Am_90_Instrument_Rack", "Live_Instrument", "Warm Pad", "Am", 90, "Instrument Rack"},
@@ -113,23 +113,23 @@ TEST (ElementNames, ClassifiesTheDocumentedNamesAndEdgeCases)
 
 TEST (ElementNames, DeviceReadingMovesThePositionByTheTokensUsed)
 {
-    const Tokens tokens{"Kick", "Drum", "Rack"};
+    const Tokens tokens {"Kick", "Drum", "Rack"};
     int position = 2;
     EXPECT_EQ (alc::parseDeviceTokens (tokens, position), "Drum Rack");
     EXPECT_EQ (position, 0);
 
-    const Tokens single{"Bass", "Line", "Simpler"};
+    const Tokens single {"Bass", "Line", "Simpler"};
     position = 2;
     EXPECT_EQ (alc::parseDeviceTokens (single, position), "Simpler");
     EXPECT_EQ (position, 1);
 
-    const Tokens none{"Bass", "Line", "Rack"};
+    const Tokens none {"Bass", "Line", "Rack"};
     position = 2;
     EXPECT_EQ (alc::parseDeviceTokens (none, position), "");
     EXPECT_EQ (position, 2);
 
     // A pair needs its first word in front: at position 0 there is none.
-    const Tokens pairAtFront{"Rack", "Line"};
+    const Tokens pairAtFront {"Rack", "Line"};
     position = 0;
     EXPECT_EQ (alc::parseDeviceTokens (pairAtFront, position), "");
     EXPECT_EQ (position, 0);
@@ -146,7 +146,7 @@ struct PackFolderCase
 
 TEST (PackFolderNames, ReadsTheDocumentedFolderNames)
 {
-    const std::vector<PackFolderCase> cases{
+    const std::vector<PackFolderCase> cases {
         {"Midnight Drive_Am_120_1_0", "Midnight Drive", "Am", 120, "1.0", PackFolderVerdict::accepted},
         {"Midnight Drive_120_2_1", "Midnight Drive", noKey, 120, "2.1", PackFolderVerdict::accepted},
         {"Deep_House_Fm_124_1_3", "Deep", "Fm", 124, "1.3", PackFolderVerdict::accepted},
@@ -190,7 +190,7 @@ TEST (RenderNames, StripExtensionThenSplitOffTheTempo)
         int tempo;
     };
 
-    const std::vector<Case> cases{
+    const std::vector<Case> cases {
         {"Bass_Wobble_Fm_140_Wavetable_126.ogg", "Bass_Wobble_Fm_140_Wavetable_126", "Bass_Wobble_Fm_140_Wavetable",
          126},
         {"Loop_0120.ogg", "Loop_0120", "Loop", 120},

@@ -15,7 +15,7 @@ TEST (PackMetadata, SplitsTheDocumentedMarkerNames)
         std::string fileName, key, value;
     };
 
-    const std::vector<Case> cases{
+    const std::vector<Case> cases {
         {"_Author_Night_Shift_Audio.txt", "Author", "Night Shift Audio"},
         {"_Genre_Deep_House.txt", "Genre", "Deep House"},
         {"_Checked_by_QA_Desk.txt", "Checked", "by QA Desk"},
@@ -47,7 +47,7 @@ TEST (PackMetadata, MarkerFilesSetAuthorGenreAndChecker)
         std::string author, genre, checkedBy;
     };
 
-    const std::vector<Case> cases{
+    const std::vector<Case> cases {
         {{"_Author_Night_Shift_Audio.txt", "_Genre_Deep_House.txt", "_Checked_by_QA_Desk.txt"},
          "Night Shift Audio",
          "Deep House",

@@ -11,25 +11,26 @@ TEST (PreviewController, JobsRunOneAtATimeInQueueOrder)
     alc::PreviewController controller (engine);
 
     std::vector<int> order;
-    std::atomic<int> concurrent { 0 };
-    std::atomic<bool> overlapped { false };
+    std::atomic<int> concurrent {0};
+    std::atomic<bool> overlapped {false};
     juce::WaitableEvent done;
 
     for (int i = 0; i < 5; ++i)
-        controller.addJob ([&, i]
-        {
-            if (++concurrent > 1)
-                overlapped = true;
-            order.push_back (i);
-            std::this_thread::sleep_for (std::chrono::milliseconds (2));
-            --concurrent;
-            if (i == 4)
-                done.signal();
-        });
+        controller.addJob (
+            [&, i]
+            {
+                if (++concurrent > 1)
+                    overlapped = true;
+                order.push_back (i);
+                std::this_thread::sleep_for (std::chrono::milliseconds (2));
+                --concurrent;
+                if (i == 4)
+                    done.signal();
+            });
 
     ASSERT_TRUE (done.wait (5000));
     EXPECT_FALSE (overlapped.load());
-    EXPECT_EQ (order, (std::vector<int> { 0, 1, 2, 3, 4 }));
+    EXPECT_EQ (order, (std::vector<int> {0, 1, 2, 3, 4}));
 }
 
 TEST (PreviewController, CancelDropsQueuedJobsAndWaitsForTheRunningOne)
@@ -38,15 +39,16 @@ TEST (PreviewController, CancelDropsQueuedJobsAndWaitsForTheRunningOne)
     alc::PreviewController controller (engine);
 
     juce::WaitableEvent started;
-    std::atomic<bool> firstFinished { false };
-    std::atomic<bool> secondRan { false };
+    std::atomic<bool> firstFinished {false};
+    std::atomic<bool> secondRan {false};
 
-    controller.addJob ([&]
-    {
-        started.signal();
-        std::this_thread::sleep_for (std::chrono::milliseconds (50));
-        firstFinished = true;
-    });
+    controller.addJob (
+        [&]
+        {
+            started.signal();
+            std::this_thread::sleep_for (std::chrono::milliseconds (50));
+            firstFinished = true;
+        });
     controller.addJob ([&] { secondRan = true; });
 
     ASSERT_TRUE (started.wait (5000));

@@ -34,7 +34,11 @@ struct ProcessorTest : ::testing::Test
         lastOutputMagnitude = buffer.getMagnitude (0, 512);
     }
 
-    float volume() { return processor.getParameters().getParameter ("volume")->convertFrom0to1 (processor.getParameters().getParameter ("volume")->getValue()); }
+    float volume()
+    {
+        return processor.getParameters().getParameter ("volume")->convertFrom0to1 (
+            processor.getParameters().getParameter ("volume")->getValue());
+    }
 
     LumbraProcessor processor;
     ScriptedPlayHead playHead;
@@ -114,9 +118,9 @@ TEST_F (ProcessorTest, MissingPlayHeadOrTempoKeepsTheLastTempo)
 {
     processAt (133.0);
 
-    playHead.position = {};
+    playHead.position = juce::AudioPlayHead::PositionInfo {};
     processBlock();
-    playHead.hasPosition = false;
+    playHead.noPosition();
     processBlock();
     processor.setPlayHead (nullptr);
     processBlock();
@@ -200,7 +204,7 @@ TEST_F (ProcessorTest, SystemInformationKeysInOrder)
 
     const auto& properties = object->getProperties();
     ASSERT_EQ (properties.size(), 6);
-    const char* expectedOrder[] = { "abletonVersion", "os", "cpu", "pluginVersion", "sessionId", "hostPid" };
+    const char* expectedOrder[] = {"abletonVersion", "os", "cpu", "pluginVersion", "sessionId", "hostPid"};
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ (properties.getName (i).toString(), expectedOrder[i]);
 

@@ -17,8 +17,8 @@ std::string messageFor (int producer, int sequence)
 {
     const auto length = static_cast<size_t> (20 + (sequence * 37 + producer * 11) % 400);
     const auto letter = static_cast<char> ('a' + (sequence + producer) % 26);
-    return "[STRESS] p" + std::to_string (producer) + " #" + std::to_string (sequence) + " "
-           + std::string (length, letter);
+    return "[STRESS] p" + std::to_string (producer) + " #" + std::to_string (sequence) + " " +
+           std::string (length, letter);
 }
 } // namespace
 
@@ -31,27 +31,29 @@ TEST (DiagnosticLogStress, ManyProducersAndAFlushingReaderLoseNothingThatWasQueu
     constexpr int producers = 4;
     constexpr int messagesPerProducer = 20000;
     std::vector<std::vector<int>> accepted (producers);
-    std::atomic<int> running { producers };
+    std::atomic<int> running {producers};
 
     std::vector<std::thread> threads;
     for (int p = 0; p < producers; ++p)
-        threads.emplace_back ([&, p]
-        {
-            for (int i = 0; i < messagesPerProducer; ++i)
+        threads.emplace_back (
+            [&, p]
             {
-                if (log.log (messageFor (p, i).c_str()))
-                    accepted[(size_t) p].push_back (i);
-                if (i % 64 == 0)
-                    std::this_thread::yield();
-            }
-            --running;
-        });
+                for (int i = 0; i < messagesPerProducer; ++i)
+                {
+                    if (log.log (messageFor (p, i).c_str()))
+                        accepted[(size_t) p].push_back (i);
+                    if (i % 64 == 0)
+                        std::this_thread::yield();
+                }
+                --running;
+            });
 
-    std::thread reader ([&]
-    {
-        while (running.load() > 0)
-            log.flushPending();
-    });
+    std::thread reader (
+        [&]
+        {
+            while (running.load() > 0)
+                log.flushPending();
+        });
 
     for (auto& t : threads)
         t.join();

@@ -41,8 +41,8 @@ struct DiagnosticLogTest : ::testing::Test
 
 TEST_F (DiagnosticLogTest, LivesInTheLumbraFolderOfTheMusicFolder)
 {
-    const auto expected = juce::File::getSpecialLocation (juce::File::userMusicDirectory)
-                              .getChildFile ("Lumbra/diagnostics.log");
+    const auto expected =
+        juce::File::getSpecialLocation (juce::File::userMusicDirectory).getChildFile ("Lumbra/diagnostics.log");
     EXPECT_EQ (log.getLogFile(), expected);
     EXPECT_TRUE (log.getLogFile().getFullPathName().startsWith (testing_utilities::testHome().getFullPathName()));
 }
@@ -140,9 +140,7 @@ TEST (DiagnosticLogRotation, RotatesOnlyAboveTwoMebibytesReplacingTheOldGenerati
     const auto old = folder.getChildFile ("diagnostics.old.log");
 
     const auto fill = [&] (juce::int64 bytes, char c)
-    {
-        live.replaceWithData (std::string ((size_t) bytes, c).data(), (size_t) bytes);
-    };
+    { live.replaceWithData (std::string ((size_t) bytes, c).data(), (size_t) bytes); };
 
     fill (DiagnosticLog::rotationThresholdBytes, 'a');
     alc::rotateOversizedLog (live);

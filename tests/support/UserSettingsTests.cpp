@@ -32,14 +32,15 @@ TEST (UserSettings, ReadsKeysWithDefaultsForWhatIsMissingOrUnreadable)
     };
 
     const Case cases[] = {
-        { R"({"theme": "light"})", false, "right", "light", "en" },
-        { R"({"onboardingCompleted": true, "sidebarSide": "left", "theme": "x", "language": "de"})", true, "left", "x", "de" },
-        { R"({"onboardingCompleted": 2})", true, "right", "dark", "en" },
-        { R"({"onboardingCompleted": 0})", false, "right", "dark", "en" },
-        { R"({"onboardingCompleted": "yes"})", true, "right", "dark", "en" },
-        { R"([1, 2])", false, "right", "dark", "en" },
-        { R"(42)", false, "right", "dark", "en" },
-        { R"({"theme": )", false, "right", "dark", "en" },
+        {R"({"theme": "light"})", false, "right", "light", "en"},
+        {R"({"onboardingCompleted": true, "sidebarSide": "left", "theme": "x", "language": "de"})", true, "left", "x",
+         "de"},
+        {R"({"onboardingCompleted": 2})", true, "right", "dark", "en"},
+        {R"({"onboardingCompleted": 0})", false, "right", "dark", "en"},
+        {R"({"onboardingCompleted": "yes"})", true, "right", "dark", "en"},
+        {R"([1, 2])", false, "right", "dark", "en"},
+        {R"(42)", false, "right", "dark", "en"},
+        {R"({"theme": )", false, "right", "dark", "en"},
     };
 
     for (const auto& c : cases)

@@ -117,7 +117,7 @@ void expectWellFormedClipsAndCovers (const alc::Library& library)
             EXPECT_EQ ((unsigned char) bytes[0], 0x1f); // gzip
             EXPECT_EQ ((unsigned char) bytes[1], 0x8b);
 
-            juce::FileInputStream file{juce::File (element.alcPath)};
+            juce::FileInputStream file {juce::File (element.alcPath)};
             juce::GZIPDecompressorInputStream gzip (&file, false, juce::GZIPDecompressorInputStream::gzipFormat);
             const auto xml = juce::parseXML (gzip.readEntireStreamAsString());
             ASSERT_NE (xml, nullptr);

@@ -86,7 +86,7 @@ TEST (ScanCommand, MissingRootIsAnEmptyLibrary)
 
 TEST (ScanCommand, WrongArgumentsShowUsage)
 {
-    for (const auto& arguments : std::vector<std::vector<std::string>>{{}, {"--summary"}, {"a", "b"}, {"--json", "a"}})
+    for (const auto& arguments : std::vector<std::vector<std::string>> {{}, {"--summary"}, {"a", "b"}, {"--json", "a"}})
     {
         const auto run = scan (arguments);
         EXPECT_EQ (run.exitCode, 2);

@@ -5,35 +5,16 @@
 
 #include "support/DiagnosticLog.h"
 
+#include "tests/webview/HelperScripts.h"
+
 #include <gtest/gtest.h>
 
 namespace
 {
+using testing_utilities::loggedText;
+using testing_utilities::pumpUntil;
 
 using web::WebBrowserComponent;
-
-juce::String loggedText()
-{
-    auto& log = alc::DiagnosticLog::getInstance();
-    log.flushPending();
-    return log.getLogFile().loadFileAsString();
-}
-
-bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 5000)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
-    while (!done() && juce::Time::getMillisecondCounter() < deadline)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    return done();
-}
-
-juce::File scriptHelper (const juce::String& name, const juce::String& body)
-{
-    auto file = testing_utilities::freshFolder ("helpers-" + name).getChildFile (name);
-    file.replaceWithText ("#!/bin/sh\n" + body + "\n", false, false, "\n");
-    file.setExecutePermission (true);
-    return file;
-}
 
 /** Points the browser at another helper for one test. */
 struct ScopedHelper
@@ -84,9 +65,9 @@ TEST (HelperFailure, AHelperThatCannotLoadItsLibrariesOrCrashesIsLogged)
 
     // The dynamic loader ends a program whose libraries are missing with status 127.
     for (const auto& c :
-         {Case{"nowebkit", "exit 127",
-               "exit status 127: the helper or one of its libraries (GTK 3, WebKitGTK) could not be loaded"},
-          Case{"crashing", "kill -SEGV $$", "killed by signal 11"}})
+         {Case {"nowebkit", "exit 127",
+                "exit status 127: the helper or one of its libraries (GTK 3, WebKitGTK) could not be loaded"},
+          Case {"crashing", "kill -SEGV $$", "killed by signal 11"}})
     {
         ScopedHelper helper (scriptHelper (c.name, c.script));
         WebBrowserComponent browser (realBrowserOptions());

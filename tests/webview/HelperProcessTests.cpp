@@ -2,6 +2,8 @@
 
 #include "webview/linux/HelperProcess.h"
 
+#include "tests/webview/HelperScripts.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -12,28 +14,13 @@
 
 namespace
 {
-
-bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 5000)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
-    while (!done() && juce::Time::getMillisecondCounter() < deadline)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    return done();
-}
-
-juce::File scriptHelper (const juce::String& name, const juce::String& body)
-{
-    auto file = testing_utilities::freshFolder ("helpers-" + name).getChildFile (name);
-    file.replaceWithText ("#!/bin/sh\n" + body + "\n", false, false, "\n");
-    file.setExecutePermission (true);
-    return file;
-}
+using testing_utilities::pumpUntil;
 
 TEST (HelperProcess, CloseIsBoundedEvenWhenTheChildIgnoresQuit)
 {
     bool ended = false;
     auto process = std::make_unique<web::HelperProcess> (
-        web::HelperProcess::Callbacks{{}, [&] (const juce::String&) { ended = true; }});
+        web::HelperProcess::Callbacks {{}, [&] (const juce::String&) { ended = true; }});
     ASSERT_TRUE (process->start (scriptHelper ("stubborn", "trap '' TERM INT HUP\nexec sleep 30"), {}));
     const auto pid = process->getProcessId();
     ASSERT_EQ (::kill (pid, 0), 0);

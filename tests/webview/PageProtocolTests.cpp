@@ -18,7 +18,7 @@ TEST (ChannelFrames, FramesSurviveAnySplitOfTheByteStream)
     for (int i = 0; i < 70000; ++i)
         binaryTail.push_back (static_cast<char> (i * 7));
 
-    const std::vector<std::pair<FrameType, std::string>> frames{
+    const std::vector<std::pair<FrameType, std::string>> frames {
         {FrameType::quit, ""},
         {FrameType::navigate, channel::Writer().string ("juce://juce.backend/").data()},
         {FrameType::resourceResponse, channel::Writer().u32 (7).u32 (200).u32 (0).data() + binaryTail},
@@ -30,7 +30,7 @@ TEST (ChannelFrames, FramesSurviveAnySplitOfTheByteStream)
     for (const auto& [type, body] : frames)
         stream += channel::encodeFrame (type, body);
 
-    for (size_t chunk : {size_t{1}, size_t{3}, size_t{4096}, stream.size()})
+    for (size_t chunk : {size_t {1}, size_t {3}, size_t {4096}, stream.size()})
     {
         channel::Decoder decoder;
         std::vector<channel::Frame> decoded;
@@ -108,7 +108,7 @@ TEST (ChannelFrames, LargeFramesCrossARealSocketAndADeadPeerIsNoSignal)
         {
             channel::Decoder decoder;
             std::string scratch;
-            while (!decoder.next (received) && channel::receiveInto (ends[1], decoder, scratch))
+            while (! decoder.next (received) && channel::receiveInto (ends[1], decoder, scratch))
             {
             }
         });
@@ -132,7 +132,7 @@ TEST (PageProtocol, StringLiteralsEscapeWhatJavascriptCannotHoldRaw)
         std::string literal;
     };
 
-    const std::vector<Case> cases{
+    const std::vector<Case> cases {
         {"plain", "\"plain\""},
         {"say \"hi\"", "\"say \\\"hi\\\"\""},
         {"back\\slash\\\\", "\"back\\\\slash\\\\\\\\\""},
@@ -211,7 +211,7 @@ TEST (PageProtocol, OnlyAddressesUnderTheRootCountAsOurs)
         const char* path;
     };
 
-    const std::vector<Case> cases{
+    const std::vector<Case> cases {
         {"juce://juce.backend/", true, "/"},
         {"juce://juce.backend", true, "/"},
         {"JUCE://juce.backend/index.html", true, "/index.html"},
@@ -243,14 +243,14 @@ TEST (PageProtocol, ResponsesCarryTheMimeTypeAsAHeaderAndMissingIs404)
     };
 
     const auto found =
-        protocol::makeResourceResponse (Resource{{std::byte{0}, std::byte{255}}, "audio/ogg"}, std::nullopt);
+        protocol::makeResourceResponse (Resource {{std::byte {0}, std::byte {255}}, "audio/ogg"}, std::nullopt);
     EXPECT_EQ (found.status, 200);
     EXPECT_EQ (header (found, "Content-Type"), "audio/ogg");
     EXPECT_EQ (header (found, "Content-Length"), "2");
     EXPECT_EQ (found.body.size(), 2u);
     EXPECT_EQ (header (found, "Access-Control-Allow-Origin"), "");
 
-    const auto untyped = protocol::makeResourceResponse (Resource{{}, {}}, juce::String ("juce://juce.backend"));
+    const auto untyped = protocol::makeResourceResponse (Resource {{}, {}}, juce::String ("juce://juce.backend"));
     EXPECT_EQ (untyped.status, 200);
     EXPECT_EQ (header (untyped, "Content-Type"), "application/octet-stream");
     EXPECT_EQ (header (untyped, "Access-Control-Allow-Origin"), "juce://juce.backend");

@@ -2,47 +2,33 @@
 
 #include "support/DiagnosticLog.h"
 
+#include "tests/TestUtilities.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
 
 namespace
 {
+using testing_utilities::loggedText;
+using testing_utilities::makeObject;
+using testing_utilities::pumpUntil;
 
 using web::StandInBrowser;
 using web::WebBrowserComponent;
 
-juce::var object (std::initializer_list<std::pair<const char*, juce::var>> properties)
-{
-    auto* result = new juce::DynamicObject();
-    for (const auto& [name, value] : properties)
-        result->setProperty (name, value);
-    return juce::var (result);
-}
-
-bool pumpUntil (const std::function<bool()>& done)
-{
-    for (int i = 0; i < 200 && !done(); ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    return done();
-}
-
 /** Lets whatever was posted to the message queue run. */
-void pumpBriefly() { juce::MessageManager::getInstance()->runDispatchLoopUntil (100); }
-
-juce::String loggedText()
+void pumpBriefly()
 {
-    auto& log = alc::DiagnosticLog::getInstance();
-    log.flushPending();
-    return log.getLogFile().loadFileAsString();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
 }
 
 /** A browser on the stand-in, loaded at the root, with the given options. */
 struct LoadedBrowser
 {
     explicit LoadedBrowser (const WebBrowserComponent::Options& options)
-        : browser (options)
-        , page (StandInBrowser::of (browser))
+        : browser (options),
+          page (StandInBrowser::of (browser))
     {
         browser.setVisible (true);
         browser.goToURL (WebBrowserComponent::getResourceProviderRoot());
@@ -85,12 +71,12 @@ TEST (StandInBrowser, PageEventsReachEveryListenerOfTheirName)
             .withEventListener ("stopPlayback", [&] (const juce::var& p)
                                 { calls.push_back ("stop:" + juce::String (p.isVoid() ? "void" : "set")); }));
 
-    loaded.page->emitEventFromPage ("setVolume", object ({{"volume", 0.25}}));
+    loaded.page->emitEventFromPage ("setVolume", makeObject ({{"volume", 0.25}}));
     loaded.page->emitEventFromPage ("stopPlayback", {});
-    loaded.page->emitEventFromPage ("unknownEvent", object ({{"x", 1}}));
+    loaded.page->emitEventFromPage ("unknownEvent", makeObject ({{"x", 1}}));
     loaded.page->postMessageFromPage ("not json at all");
 
-    EXPECT_EQ (calls, (std::vector<juce::String>{"a0.25", "b0.25", "stop:void"}));
+    EXPECT_EQ (calls, (std::vector<juce::String> {"a0.25", "b0.25", "stop:void"}));
 }
 
 TEST (StandInBrowser, MessagesFromPagesOutsideTheRootOrWithoutIntegrationAreIgnored)
@@ -170,7 +156,7 @@ TEST (StandInBrowser, EventsReachThePageOnlyWhileVisibleAndLoaded)
 
     browser.emitEventIfBrowserIsVisible ("early", {});
     browser.goToURL (WebBrowserComponent::getResourceProviderRoot());
-    browser.emitEventIfBrowserIsVisible ("bpmChanged", object ({{"bpm", 133}}));
+    browser.emitEventIfBrowserIsVisible ("bpmChanged", makeObject ({{"bpm", 133}}));
     page->setBrowserVisible (false);
     browser.emitEventIfBrowserIsVisible ("hidden", {});
     page->setBrowserVisible (true);
@@ -218,18 +204,18 @@ TEST (StandInBrowser, ResourcesComeFromTheProviderWithTheRequestedPath)
         {
             asked.add (path);
             if (path == "/")
-                return web::Resource{{std::byte{'<'}}, "text/html"};
+                return web::Resource {{std::byte {'<'}}, "text/html"};
             return std::nullopt;
         },
         juce::String ("juce://juce.backend")));
 
     const auto root = loaded.page->requestResource ("/");
     EXPECT_EQ (root.status, 200);
-    EXPECT_EQ (root.body, std::vector<std::byte>{std::byte{'<'}});
+    EXPECT_EQ (root.body, std::vector<std::byte> {std::byte {'<'}});
     EXPECT_EQ (loaded.page->requestResource ("/api/none.json").status, 404);
     EXPECT_EQ (asked, juce::StringArray ({"/", "/api/none.json"}));
 
-    LoadedBrowser withoutProvider (WebBrowserComponent::Options{});
+    LoadedBrowser withoutProvider (WebBrowserComponent::Options {});
     EXPECT_EQ (withoutProvider.page->requestResource ("/").status, 404);
 }
 

@@ -9,6 +9,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "tests/TestUtilities.h"
+
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -27,6 +29,8 @@ extern char** environ;
 
 namespace
 {
+using testing_utilities::loggedText;
+using testing_utilities::pumpUntil;
 
 using namespace webview_test_pages;
 
@@ -52,15 +56,6 @@ struct TestWindow : juce::Component
     }
 };
 
-juce::String loggedText()
-{
-    auto& log = alc::DiagnosticLog::getInstance();
-    log.flushPending();
-    return log.getLogFile().loadFileAsString();
-}
-
-bool pumpUntil (const std::function<bool()>& done, int timeoutMs);
-
 /** Saves the whole screen under the build folder until the pixel in the window's middle has
     the colour (painting lags on a busy machine), or 15 s have passed.
 */
@@ -72,15 +67,15 @@ bool screenshotShows (const juce::String& name, juce::uint32 argb)
     {
         screenshot.deleteFile();
         juce::ChildProcess importer;
-        if (!importer.start (juce::StringArray{"/usr/bin/import", "-window", "root", screenshot.getFullPathName()}) ||
-            !importer.waitForProcessToFinish (20000))
+        if (! importer.start (juce::StringArray {"/usr/bin/import", "-window", "root", screenshot.getFullPathName()}) ||
+            ! importer.waitForProcessToFinish (20000))
             return false;
         const auto image = juce::ImageFileFormat::loadFrom (screenshot);
         seen = image.isValid() ? image.getPixelAt (320, 240).getARGB() : 0;
         return seen == argb;
     };
     const auto result = pumpUntil (shows, 15000);
-    if (!result)
+    if (! result)
         ADD_FAILURE() << name << ": pixel " << juce::String::toHexString ((int) seen) << " instead of "
                       << juce::String::toHexString ((int) argb);
     return result;
@@ -98,14 +93,6 @@ pid_t findHelperProcess()
             return static_cast<pid_t> (entry.getFile().getFileName().getIntValue());
     }
     return -1;
-}
-
-bool pumpUntil (const std::function<bool()>& done, int timeoutMs)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
-    while (!done() && juce::Time::getMillisecondCounter() < deadline)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    return done();
 }
 
 const juce::String trickyText =
@@ -158,7 +145,7 @@ TEST (WebViewEndToEnd, PageTalksToThePlugInThroughTheRealBrowser)
                     if (path == "/data.json")
                         return textResource (R"({"name":"Vorla","values":[1,2,3]})", "application/json");
                     if (path == "/blob.bin")
-                        return web::Resource{binary, "application/octet-stream"};
+                        return web::Resource {binary, "application/octet-stream"};
                     return std::nullopt;
                 });
 
@@ -194,8 +181,8 @@ TEST (WebViewEndToEnd, PageTalksToThePlugInThroughTheRealBrowser)
 
     // Clicks and typing reach the page through the embedding.
     juce::ChildProcess xdotool;
-    ASSERT_TRUE (xdotool.start (juce::StringArray{"xdotool", "mousemove", "60", "115", "click", "1", "sleep", "0.3",
-                                                  "type", "--delay", "20", "abc"}));
+    ASSERT_TRUE (xdotool.start (juce::StringArray {"xdotool", "mousemove", "60", "115", "click", "1", "sleep", "0.3",
+                                                   "type", "--delay", "20", "abc"}));
     EXPECT_TRUE (pumpUntil ([&] { return reports["typed"].toString() == "abc"; }, 15000))
         << reports["typed"].toString();
 
@@ -278,7 +265,7 @@ TEST (WebViewEndToEnd, TheHelperEndsWhenItsChannelClosesWithoutAWord)
     web::channel::Decoder decoder;
     web::channel::Frame frame;
     std::string scratch;
-    while (!decoder.next (frame) && web::channel::receiveInto (ends[0], decoder, scratch))
+    while (! decoder.next (frame) && web::channel::receiveInto (ends[0], decoder, scratch))
     {
     }
     EXPECT_EQ (frame.type, web::channel::FrameType::ready);
@@ -286,13 +273,13 @@ TEST (WebViewEndToEnd, TheHelperEndsWhenItsChannelClosesWithoutAWord)
 
     int status = 0;
     bool ended = false;
-    for (int i = 0; i < 500 && !ended; ++i)
+    for (int i = 0; i < 500 && ! ended; ++i)
     {
         ended = ::waitpid (pid, &status, WNOHANG) == pid;
-        if (!ended)
+        if (! ended)
             juce::Thread::sleep (10);
     }
-    if (!ended)
+    if (! ended)
     {
         ::kill (pid, SIGKILL);
         ::waitpid (pid, &status, 0);

@@ -9,7 +9,10 @@ namespace x_test_host
 
 namespace
 {
-    int ignoreXError (Display*, XErrorEvent*) { return 0; }
+    int ignoreXError (Display*, XErrorEvent*)
+    {
+        return 0;
+    }
 
     // Xlib must be told about threads before any connection is opened.
     const bool threadsInitialised = XInitThreads() != 0;
@@ -17,7 +20,7 @@ namespace
 
 bool prepare()
 {
-    if (!threadsInitialised)
+    if (! threadsInitialised)
         return false;
 
     auto* display = XOpenDisplay (nullptr);

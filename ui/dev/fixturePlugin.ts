@@ -8,10 +8,10 @@ import { generateLibrary, handmadeLibrary, libraryJson } from '../fixtures/libra
 import { answerApi, defaultFixtureState, type FixtureState } from '../fixtures/server.ts';
 import type { Library } from '../src/library.ts';
 
-export function fixtureLibrary(spec: string | undefined): Library {
-  if (spec === 'handmade') return handmadeLibrary();
-  if (spec === 'empty') return { rootPath: '/home/producer/Music/Lumbra/Library', packs: [] };
-  const elements = Math.max(1, Number(spec) || 2000);
+export function fixtureLibrary(choice: string | undefined): Library {
+  if (choice === 'handmade') return handmadeLibrary();
+  if (choice === 'empty') return { rootPath: '/home/producer/Music/Lumbra/Library', packs: [] };
+  const elements = Math.max(1, Number(choice) || 2000);
   const elementsPerPack = 100;
   return generateLibrary({ packs: Math.ceil(elements / elementsPerPack), elementsPerPack });
 }

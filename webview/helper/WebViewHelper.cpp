@@ -36,7 +36,7 @@ std::uint32_t nextRequestId = 1;
 std::mutex queueLock;
 std::deque<web::channel::Frame> incoming;
 bool channelClosed = false;
-std::atomic<bool> drainScheduled{false};
+std::atomic<bool> drainScheduled {false};
 
 void send (FrameType type, std::string_view head = {}, std::string_view tail = {})
 {
@@ -44,7 +44,10 @@ void send (FrameType type, std::string_view head = {}, std::string_view tail = {
     web::channel::sendFrame (channelFd, type, head, tail);
 }
 
-void reportFailure (const std::string& text) { send (FrameType::failure, web::channel::Writer().string (text).data()); }
+void reportFailure (const std::string& text)
+{
+    send (FrameType::failure, web::channel::Writer().string (text).data());
+}
 
 bool startsWith (const char* text, const char* prefix)
 {
@@ -70,7 +73,7 @@ void answerRequest (std::string body)
 {
     web::channel::Reader reader (body);
     std::uint32_t requestId = 0, status = 0, headerCount = 0;
-    if (!reader.u32 (requestId) || !reader.u32 (status) || !reader.u32 (headerCount))
+    if (! reader.u32 (requestId) || ! reader.u32 (status) || ! reader.u32 (headerCount))
         return;
 
     const auto found = pendingRequests.find (requestId);
@@ -84,7 +87,7 @@ void answerRequest (std::string body)
     for (std::uint32_t i = 0; i < headerCount; ++i)
     {
         std::string name, value;
-        if (!reader.string (name) || !reader.string (value))
+        if (! reader.string (name) || ! reader.string (value))
             break;
         if (g_ascii_strcasecmp (name.c_str(), "Content-Type") == 0)
             contentType = value;
@@ -103,7 +106,7 @@ void answerRequest (std::string body)
 
     auto* response = webkit_uri_scheme_response_new (stream, length);
     webkit_uri_scheme_response_set_status (response, status, nullptr);
-    if (!contentType.empty())
+    if (! contentType.empty())
         webkit_uri_scheme_response_set_content_type (response, contentType.c_str());
     webkit_uri_scheme_response_set_http_headers (response, headers);
     webkit_uri_scheme_request_finish_with_response (request, response);
@@ -116,7 +119,7 @@ void answerRequest (std::string body)
 void onScriptMessage (WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer)
 {
     auto* value = webkit_javascript_result_get_js_value (result);
-    if (!jsc_value_is_string (value))
+    if (! jsc_value_is_string (value))
         return;
 
     gchar* text = jsc_value_to_string (value);
@@ -247,7 +250,7 @@ gboolean drainIncoming (gpointer)
 
 void scheduleDrain()
 {
-    if (!drainScheduled.exchange (true))
+    if (! drainScheduled.exchange (true))
         g_idle_add_full (G_PRIORITY_DEFAULT, drainIncoming, nullptr, nullptr);
 }
 
@@ -291,7 +294,7 @@ const char* argumentValue (int argc, char** argv, const char* name)
 GdkRGBA parseBackground (const char* text)
 {
     // "AARRGGBB", as the plug-in writes colours.
-    GdkRGBA colour{1.0, 1.0, 1.0, 1.0};
+    GdkRGBA colour {1.0, 1.0, 1.0, 1.0};
     if (text == nullptr || std::strlen (text) != 8)
         return colour;
 
@@ -316,7 +319,7 @@ int main (int argc, char** argv)
     ::fcntl (channelFd, F_SETFD, FD_CLOEXEC);
     ::signal (SIGPIPE, SIG_IGN);
 
-    if (!gtk_init_check (&argc, &argv))
+    if (! gtk_init_check (&argc, &argv))
     {
         reportFailure ("the browser helper could not open the X display");
         return 2;

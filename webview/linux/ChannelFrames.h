@@ -52,7 +52,7 @@ inline constexpr size_t headerBytes = 5;
 
 struct Frame
 {
-    FrameType type{};
+    FrameType type {};
     std::string body;
 };
 
@@ -98,7 +98,7 @@ public:
 
     bool u32 (std::uint32_t& value)
     {
-        if (!take (4))
+        if (! take (4))
             return false;
         value = 0;
         for (int i = 0; i < 4; ++i)
@@ -110,7 +110,7 @@ public:
 
     bool u64 (std::uint64_t& value)
     {
-        if (!take (8))
+        if (! take (8))
             return false;
         value = 0;
         for (int i = 0; i < 8; ++i)
@@ -123,7 +123,7 @@ public:
     bool string (std::string& text)
     {
         std::uint32_t size = 0;
-        if (!u32 (size) || !take (size))
+        if (! u32 (size) || ! take (size))
             return false;
         text.assign (body.data() + position - size, size);
         return true;
@@ -133,7 +133,7 @@ public:
     std::string_view rest() const { return failed ? std::string_view() : body.substr (position); }
     size_t restOffset() const { return position; }
 
-    bool ok() const { return !failed; }
+    bool ok() const { return ! failed; }
 
 private:
     bool take (size_t count)
@@ -254,7 +254,7 @@ inline bool sendFrame (int fd, FrameType type, std::string_view head, std::strin
         if (count == 0)
             break;
 
-        msghdr message{};
+        msghdr message {};
         message.msg_iov = vectors;
         message.msg_iovlen = static_cast<size_t> (count);
         const auto sent = ::sendmsg (fd, &message, MSG_NOSIGNAL | (timeoutMs >= 0 ? MSG_DONTWAIT : 0));
@@ -266,7 +266,7 @@ inline bool sendFrame (int fd, FrameType type, std::string_view head, std::strin
 
             if (errno == EAGAIN || errno == EWOULDBLOCK)
             {
-                pollfd watched{fd, POLLOUT, 0};
+                pollfd watched {fd, POLLOUT, 0};
                 const auto ready = ::poll (&watched, 1, timeoutMs);
                 if (ready > 0 || (ready < 0 && errno == EINTR))
                     continue;
@@ -295,7 +295,7 @@ inline bool receiveInto (int fd, Decoder& decoder, std::string& scratch)
 {
     for (;;)
     {
-        pollfd watched{fd, POLLIN, 0};
+        pollfd watched {fd, POLLIN, 0};
         const auto ready = ::poll (&watched, 1, -1);
         if (ready < 0)
         {

@@ -16,30 +16,36 @@ namespace
 {
     juce::File helperOverride;
 
-    void logWebView (const juce::String& message) { alc::DiagnosticLog::getInstance().log ("[WEBVIEW] " + message); }
+    void logWebView (const juce::String& message)
+    {
+        alc::DiagnosticLog::getInstance().log ("[WEBVIEW] " + message);
+    }
 
-    std::string_view asView (const juce::String& text) { return {text.toRawUTF8(), text.getNumBytesAsUTF8()}; }
+    std::string_view asView (const juce::String& text)
+    {
+        return {text.toRawUTF8(), text.getNumBytesAsUTF8()};
+    }
 
     /** The page runs in the helper; its GtkPlug is embedded here once the helper reports it. */
     class HelperBrowser : public BrowserBackend
     {
     public:
         HelperBrowser (PageConnection& connectionToUse, const BackendSettings& settings, juce::Component& viewToUse)
-            : BrowserBackend (connectionToUse)
-            , view (viewToUse)
-            , process ({[this] (channel::Frame frame) { frameReceived (std::move (frame)); },
+            : BrowserBackend (connectionToUse),
+              view (viewToUse),
+              process ({[this] (channel::Frame frame) { frameReceived (std::move (frame)); },
                         [this] (const juce::String& reason) { helperEnded (reason); }})
         {
             const auto helper = getHelperExecutable();
 
-            juce::StringArray arguments{"--parent-pid=" + juce::String (static_cast<int> (::getpid()))};
+            juce::StringArray arguments {"--parent-pid=" + juce::String (static_cast<int> (::getpid()))};
             if (settings.dataFolder != juce::File())
                 arguments.add ("--data-folder=" + settings.dataFolder.getFullPathName());
-            if (!settings.backgroundColour.isTransparent())
+            if (! settings.backgroundColour.isTransparent())
                 arguments.add ("--background=" + settings.backgroundColour.toDisplayString (true));
 
             running = process.start (helper, arguments);
-            if (!running)
+            if (! running)
             {
                 logWebView ("browser helper not started: " + process.getError());
                 return;
@@ -220,7 +226,10 @@ juce::File getHelperExecutable()
     return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("vorla-webview-helper");
 }
 
-void setHelperExecutableForTesting (const juce::File& helper) { helperOverride = helper; }
+void setHelperExecutableForTesting (const juce::File& helper)
+{
+    helperOverride = helper;
+}
 
 std::unique_ptr<BrowserBackend> createHelperBrowser (PageConnection& connection, const BackendSettings& settings,
                                                      juce::Component& view)

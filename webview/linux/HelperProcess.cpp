@@ -24,7 +24,7 @@ struct HelperProcess::Shared
     std::mutex reapLock;
     bool reaped = false;
     int exitStatus = 0;
-    juce::WaitableEvent reapedEvent{true};
+    juce::WaitableEvent reapedEvent {true};
 };
 
 namespace
@@ -57,11 +57,11 @@ HelperProcess::~HelperProcess()
     if (processId > 0)
     {
         // Never wait to write here: a child that does not read is killed below anyway.
-        if (!broken)
+        if (! broken)
             channel::sendFrame (socket, channel::FrameType::quit, {}, {}, 0);
         ::shutdown (socket, SHUT_WR);
 
-        if (!shared->reapedEvent.wait (quitTimeoutMs))
+        if (! shared->reapedEvent.wait (quitTimeoutMs))
             killUnlessReaped();
     }
 
@@ -77,7 +77,7 @@ HelperProcess::~HelperProcess()
 
 bool HelperProcess::start (const juce::File& executable, const juce::StringArray& arguments)
 {
-    if (!executable.existsAsFile())
+    if (! executable.existsAsFile())
     {
         error = "no helper at " + executable.getFullPathName();
         return false;
@@ -124,7 +124,7 @@ bool HelperProcess::start (const juce::File& executable, const juce::StringArray
     posix_spawnattr_setsigdefault (&attributes, &defaultSignals);
     posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
-    std::vector<std::string> argumentStrings{executable.getFullPathName().toStdString()};
+    std::vector<std::string> argumentStrings {executable.getFullPathName().toStdString()};
     for (const auto& argument : arguments)
         argumentStrings.push_back (argument.toStdString());
     std::vector<char*> argv;
@@ -170,7 +170,7 @@ bool HelperProcess::send (channel::FrameType type, std::string_view head, std::s
 void HelperProcess::killUnlessReaped()
 {
     const std::lock_guard<std::mutex> lock (shared->reapLock);
-    if (processId > 0 && !shared->reaped)
+    if (processId > 0 && ! shared->reaped)
         ::kill (processId, SIGKILL);
 }
 
@@ -203,7 +203,7 @@ void HelperProcess::readUntilEnd()
     // message thread, and kill it if it lingers without its channel.
     int status = 0;
     bool reapedNow = false;
-    for (int attempt = 0; attempt < 200 && !reapedNow; ++attempt)
+    for (int attempt = 0; attempt < 200 && ! reapedNow; ++attempt)
     {
         {
             const std::lock_guard<std::mutex> lock (state->reapLock);
@@ -215,11 +215,11 @@ void HelperProcess::readUntilEnd()
                 state->exitStatus = status;
             }
         }
-        if (!reapedNow)
+        if (! reapedNow)
             std::this_thread::sleep_for (std::chrono::milliseconds (10));
     }
 
-    if (!reapedNow)
+    if (! reapedNow)
     {
         const std::lock_guard<std::mutex> lock (state->reapLock);
         ::kill (processId, SIGKILL);

@@ -8,7 +8,10 @@ namespace web
 
 namespace
 {
-    int ignoreError (::Display*, ::XErrorEvent*) { return 0; }
+    int ignoreError (::Display*, ::XErrorEvent*)
+    {
+        return 0;
+    }
 } // namespace
 
 void withX11ErrorsIgnored (const std::function<void()>& calls)
