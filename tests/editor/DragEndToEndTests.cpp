@@ -71,8 +71,8 @@ std::optional<std::string> pathOfFileUri (const std::string& uri)
             path += uri[i];
             continue;
         }
-        if (i + 2 >= uri.size() || !std::isxdigit ((unsigned char) uri[i + 1]) ||
-            !std::isxdigit ((unsigned char) uri[i + 2]))
+        if (i + 2 >= uri.size() || ! std::isxdigit ((unsigned char) uri[i + 1]) ||
+            ! std::isxdigit ((unsigned char) uri[i + 2]))
             return std::nullopt;
         path += (char) std::stoi (uri.substr (i + 1, 2), nullptr, 16);
         i += 2;
@@ -229,7 +229,7 @@ private:
 
     void send (Window to, Atom type, std::array<long, 5> data)
     {
-        XEvent event{};
+        XEvent event {};
         event.xclient.type = ClientMessage;
         event.xclient.display = display;
         event.xclient.window = to;
@@ -310,7 +310,7 @@ struct DragEndToEnd : ::testing::Test
     bool runUntil (const std::function<bool()>& done, int timeoutMs = 3000)
     {
         const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-        while (!done() && juce::Time::getMillisecondCounter() < end)
+        while (! done() && juce::Time::getMillisecondCounter() < end)
             oneBlock();
         return done();
     }
@@ -357,7 +357,7 @@ struct DragEndToEnd : ::testing::Test
 
     bool previewStopsSilently()
     {
-        if (!runUntil ([this] { return !processor.getPreviewController().isPlaying(); }))
+        if (! runUntil ([this] { return ! processor.getPreviewController().isPlaying(); }))
             return false;
         return hostRunsFor (100) == 0.0f;
     }
@@ -372,7 +372,7 @@ struct DragEndToEnd : ::testing::Test
     ScriptedPlayHead playHead;
     std::unique_ptr<LumbraEditor> editor;
     StandInBrowser* page = nullptr;
-    XdndDropTarget target{600, 200, 300, 300};
+    XdndDropTarget target {600, 200, 300, 300};
     int logBeforeDrag = 0;
 };
 } // namespace
