@@ -5,6 +5,7 @@
 #include "editor/PagePayloads.h"
 #include "platform/BrowserEnvironment.h"
 #include "platform/KeyForwarding.h"
+#include "platform/NativeDrag.h"
 #include "plugin/LumbraProcessor.h"
 #include "support/DiagnosticLog.h"
 
@@ -205,12 +206,7 @@ void LumbraEditor::startDrag (const juce::var& payload)
     const auto path = payload.getProperty ("alcPath", "").toString();
     log ("[DRAG] start: " + path);
 
-    const auto focusLine = [this]
-    {
-        return juce::String ("hasKeyboardFocus=") + yesNo (hasKeyboardFocus (true)) +
-               " webViewFocus=" + yesNo (webView != nullptr && webView->hasKeyboardFocus (true));
-    };
-    log ("[DRAG] pre-drag: " + focusLine());
+    log ("[DRAG] pre-drag: " + describeFocus());
 
     // Only the library's own files and folders may leave through a drag: a page cannot hand
     // the host any other file of the user.
@@ -223,16 +219,38 @@ void LumbraEditor::startDrag (const juce::var& payload)
         return;
     }
 
+    // A press in the page may have given the pointer to the browser; the drag starts once the
+    // browser has let go of it, which is at once without a real browser.
+    juce::Component::SafePointer<LumbraEditor> editor (this);
+    webView->releasePointerForNativeDrag (
+        [editor, path]
+        {
+            if (editor != nullptr)
+                editor->startNativeDrag (path);
+        });
+}
+
+void LumbraEditor::startNativeDrag (const juce::String& path)
+{
     log ("[DRAG] calling performExternalDragDropOfFiles");
     juce::WeakReference<LumbraProcessor> owner (&processor);
-    performExternalDragDropOfFiles (juce::StringArray {path}, false, webView.get(),
-                                    [owner]
-                                    {
-                                        if (auto* p = owner.get())
-                                            p->getPreviewController().stop();
-                                        log ("[DRAG] completionCallback fired (preview stopped)");
-                                    });
-    log ("[DRAG] performExternalDragDropOfFiles returned, post-drag: " + focusLine());
+    const auto started =
+        performExternalDragDropOfFiles (juce::StringArray {alc::platform::dragItemForPath (path)}, false, webView.get(),
+                                        [owner]
+                                        {
+                                            if (auto* p = owner.get())
+                                                p->getPreviewController().stop();
+                                            log ("[DRAG] completionCallback fired (preview stopped)");
+                                        });
+    log ("[DRAG] performExternalDragDropOfFiles returned, post-drag: " + describeFocus());
+    if (! started)
+        log ("[DRAG] the system refused to start the drag");
+}
+
+juce::String LumbraEditor::describeFocus() const
+{
+    return juce::String ("hasKeyboardFocus=") + yesNo (hasKeyboardFocus (true)) +
+           " webViewFocus=" + yesNo (webView != nullptr && webView->hasKeyboardFocus (true));
 }
 
 void LumbraEditor::textInputFocused (const juce::var& payload)

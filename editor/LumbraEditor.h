@@ -41,6 +41,8 @@ private:
     void emit (const juce::Identifier& eventId, const juce::var& payload);
 
     void startDrag (const juce::var& payload);
+    void startNativeDrag (const juce::String& path);
+    juce::String describeFocus() const;
     void playElement (const juce::var& payload);
     void setVolume (const juce::var& payload);
     void textInputFocused (const juce::var& payload);

@@ -59,6 +59,12 @@ public:
     /** Throws the page away while the browser is hidden; reload brings back the last address. */
     virtual void unloadPage() {}
 
+    /** Lets go of the pointer the page's browser may hold (a press in the page grabs it for
+        the browser), then calls released on the message thread, so that a native drag can take
+        the pointer. Without a browser there is nothing to let go of.
+    */
+    virtual void releasePointer (std::function<void()> released) { released(); }
+
     /** The component that shows the page (none while there is nothing to show). */
     virtual juce::Component* getViewComponent() { return nullptr; }
 

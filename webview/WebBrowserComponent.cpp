@@ -258,6 +258,11 @@ WebBrowserComponent::~WebBrowserComponent()
     backend.reset();
 }
 
+void WebBrowserComponent::releasePointerForNativeDrag (std::function<void()> ready)
+{
+    backend->releasePointer (std::move (ready));
+}
+
 void WebBrowserComponent::goToURL (const juce::String& url)
 {
     if (! protocol::isUnderResourceProviderRoot (url))

@@ -137,6 +137,12 @@ public:
     */
     void emitEventIfBrowserIsVisible (const juce::Identifier& eventId, const juce::var& payload);
 
+    /** Makes the page's browser let go of the pointer, then calls ready on the message thread.
+        Call it before starting a native drag from a gesture that began in the page: the press
+        that began it may have given the pointer to the browser, and a drag needs the pointer.
+    */
+    void releasePointerForNativeDrag (std::function<void()> ready);
+
     /** "juce://juce.backend/": the address under which the resource provider answers. */
     static juce::String getResourceProviderRoot();
 

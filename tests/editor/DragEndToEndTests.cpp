@@ -5,6 +5,7 @@
 #include "tests/TestUtilities.h"
 #include "tests/engine/AudioFixtures.h"
 #include "tests/webview/XTestHost.h"
+#include "tools/DemoLibrary.h"
 #include "webview/StandInBrowser.h"
 
 #include <gtest/gtest.h>
@@ -24,22 +25,9 @@
 */
 namespace
 {
+using testing_utilities::loggedText;
+using testing_utilities::makeObject;
 using web::StandInBrowser;
-
-juce::var object (std::initializer_list<std::pair<const char*, juce::var>> properties)
-{
-    auto* result = new juce::DynamicObject();
-    for (const auto& [name, value] : properties)
-        result->setProperty (name, value);
-    return juce::var (result);
-}
-
-juce::String loggedText()
-{
-    auto& log = alc::DiagnosticLog::getInstance();
-    log.flushPending();
-    return log.getLogFile().loadFileAsString();
-}
 
 /** Where each message first appears in the log after `from`, in order; -1 from the first one
     missing on.
@@ -327,7 +315,8 @@ struct DragEndToEnd : ::testing::Test
 
     void startPreview()
     {
-        page->emitEventFromPage ("playElement", object ({{"renders", object ({{"120", render.getFullPathName()}})}}));
+        page->emitEventFromPage ("playElement",
+                                 makeObject ({{"renders", makeObject ({{"120", render.getFullPathName()}})}}));
         ASSERT_TRUE (runUntil ([this] { return processor.getPreviewController().isPlaying(); }));
         ASSERT_GT (hostRunsFor (200), 0.01f) << "the preview is audible before the drag";
     }
@@ -339,7 +328,7 @@ struct DragEndToEnd : ::testing::Test
         ASSERT_TRUE (runUntil ([] { return juce::ModifierKeys::currentModifiers.isLeftButtonDown(); }))
             << "the editor saw the button go down";
         logBeforeDrag = loggedText().length();
-        page->emitEventFromPage ("startDrag", object ({{"alcPath", clip.getFullPathName()}}));
+        page->emitEventFromPage ("startDrag", makeObject ({{"alcPath", clip.getFullPathName()}}));
         EXPECT_TRUE (target.isPointerGrabbedElsewhere()) << "the drag holds the pointer";
     }
 
@@ -455,4 +444,101 @@ TEST_F (DragEndToEnd, ClosingTheEditorDuringADragFreesThePointerAndLeavesTheProc
         EXPECT_TRUE (previewStopsSilently());
     else
         EXPECT_GT (hostRunsFor (100), 0.01f) << "the processor still plays after the editor went";
+}
+
+/** The same gesture in the real page, in the real browser: the press lands in the browser's own
+    window, which takes the pointer, so the editor has the browser let go before the drag starts.
+*/
+struct RealPageDrag : ::testing::Test
+{
+    static void SetUpTestSuite() { ASSERT_TRUE (x_test_host::prepare()) << "needs an X display (run-with-xvfb.sh)"; }
+
+    void SetUp() override
+    {
+        library = testing_utilities::freshFolder ("Demo Library");
+        ASSERT_TRUE (lumbra::writeDemoLibrary (library));
+
+        juce::ValueTree state ("LumbraState");
+        state.setProperty ("libraryPath", library.getFullPathName(), nullptr);
+        juce::MemoryBlock blob;
+        juce::AudioProcessor::copyXmlToBinary (*state.createXml(), blob);
+        processor.setStateInformation (blob.getData(), (int) blob.getSize());
+        processor.getUserSettings().onboardingCompleted = true;
+
+        processor.setPlayHead (&playHead);
+        playHead.setTempo (120.0);
+        processor.prepareToPlay (44100.0, 512);
+
+        editor = std::make_unique<LumbraEditor> (processor);
+        editor->setTopLeftPosition (0, 0);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        ASSERT_TRUE (target.isOpen());
+    }
+
+    void TearDown() override
+    {
+        target.setButton (false);
+        editor.reset();
+    }
+
+    void runFor (int ms)
+    {
+        juce::MidiBuffer midi;
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
+        do
+        {
+            juce::AudioBuffer<float> buffer (2, 512);
+            processor.processBlock (buffer, midi);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (11);
+            target.pump();
+        } while (juce::Time::getMillisecondCounter() < end);
+    }
+
+    void clickAt (int x, int y)
+    {
+        target.movePointerTo (x, y);
+        runFor (30);
+        target.setButton (true);
+        runFor (30);
+        target.setButton (false);
+    }
+
+    juce::File library;
+    LumbraProcessor processor;
+    ScriptedPlayHead playHead;
+    std::unique_ptr<LumbraEditor> editor;
+    XdndDropTarget target {600, 200, 300, 300};
+};
+
+TEST_F (RealPageDrag, AnElementDraggedOutOfThePageReachesAnotherApplication)
+{
+    runFor (4000); // the browser starts and the page reads the library
+
+    // Open the first pack, press on its first element and pull it out of the editor.
+    for (int attempt = 0; attempt < 5 && target.drops == 0; ++attempt)
+    {
+        clickAt (94, 140);
+        runFor (800);
+        target.movePointerTo (150, 201);
+        runFor (50);
+        target.setButton (true);
+        for (int i = 1; i <= 20; ++i)
+        {
+            target.movePointerTo (150 + (750 - 150) * i / 20, 201 + (350 - 201) * i / 20);
+            runFor (40);
+        }
+        target.setButton (false);
+        runFor (800);
+    }
+
+    ASSERT_EQ (target.drops, 1) << loggedText();
+    ASSERT_TRUE (target.droppedData.has_value());
+    const auto dropped = pathOfFileUri (*target.droppedData);
+    ASSERT_TRUE (dropped.has_value());
+    EXPECT_TRUE (juce::File (juce::String::fromUTF8 (dropped->c_str())).existsAsFile()) << *dropped;
+    EXPECT_TRUE (juce::String (dropped->c_str()).startsWith (library.getFullPathName())) << *dropped;
+    EXPECT_TRUE (juce::String (dropped->c_str()).endsWith (".alc")) << *dropped;
+    EXPECT_TRUE (loggedText().contains ("[DRAG] completionCallback fired (preview stopped)"));
+    EXPECT_FALSE (loggedText().contains ("[DRAG] the system refused to start the drag"));
 }

@@ -221,6 +221,22 @@ void handleFrame (web::channel::Frame& frame)
             gtk_main_quit();
             break;
 
+        case FrameType::releasePointer:
+        {
+            // A press in the page gives this process the pointer grab; a native drag started by
+            // the plug-in can only take the pointer once the grab is let go. Syncing makes sure
+            // the server has seen that before the plug-in hears back.
+            std::uint32_t token = 0;
+            if (reader.u32 (token))
+            {
+                auto* display = gdk_display_get_default();
+                gdk_seat_ungrab (gdk_display_get_default_seat (display));
+                gdk_display_sync (display);
+                send (FrameType::pointerReleased, web::channel::Writer().u32 (token).data());
+            }
+            break;
+        }
+
         default:
             break;
     }

@@ -30,6 +30,7 @@ enum class FrameType : std::uint8_t
     resourceResponse = 4,   // u32 requestId, u32 status, u32 headerCount, (string name, string value)*, body bytes
     unloadPage = 5,         // nothing
     quit = 6,               // nothing
+    releasePointer = 7,     // u32 token
 
     // helper -> plug-in
     ready = 101,             // u64 plug window id
@@ -38,6 +39,7 @@ enum class FrameType : std::uint8_t
     pageLoadEvent = 104,     // u32 LoadEvent, string url
     failure = 105,           // string description
     navigationRefused = 106, // string url
+    pointerReleased = 107,   // u32 token of the releasePointer it answers
 };
 
 enum class LoadEvent : std::uint32_t

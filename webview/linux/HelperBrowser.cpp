@@ -7,6 +7,9 @@
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
+#include <map>
+#include <memory>
+
 #include <unistd.h>
 
 namespace web
@@ -78,6 +81,27 @@ namespace
 
         void unloadPage() override { send (channel::FrameType::unloadPage, {}); }
 
+        void releasePointer (std::function<void()> released) override
+        {
+            if (! running)
+            {
+                released();
+                return;
+            }
+
+            const auto token = ++lastReleaseToken;
+            pendingReleases[token] = std::move (released);
+            send (channel::FrameType::releasePointer, channel::Writer().u32 (token).data());
+
+            // A helper too busy to answer must not leave the drag waiting for ever.
+            juce::Timer::callAfterDelay (releaseTimeoutMs,
+                                         [alive = std::weak_ptr<bool> (alive), this, token]
+                                         {
+                                             if (! alive.expired())
+                                                 finishRelease (token);
+                                         });
+        }
+
         juce::Component* getViewComponent() override { return embedded.get(); }
 
     private:
@@ -144,6 +168,14 @@ namespace
                     break;
                 }
 
+                case channel::FrameType::pointerReleased:
+                {
+                    std::uint32_t token = 0;
+                    if (reader.u32 (token))
+                        finishRelease (token);
+                    break;
+                }
+
                 case channel::FrameType::navigationRefused:
                 {
                     std::string url;
@@ -200,10 +232,25 @@ namespace
                 });
         }
 
+        void finishRelease (std::uint32_t token)
+        {
+            const auto pending = pendingReleases.find (token);
+            if (pending == pendingReleases.end())
+                return;
+
+            auto released = std::move (pending->second);
+            pendingReleases.erase (pending);
+            released();
+        }
+
         void helperEnded (const juce::String& reason)
         {
             running = false;
             logWebView ("browser helper ended (" + reason + ")");
+
+            // A helper that is gone holds no grab any more.
+            while (! pendingReleases.empty())
+                finishRelease (pendingReleases.begin()->first);
 
             releaseEmbedded();
             view.repaint();
@@ -213,6 +260,11 @@ namespace
         std::unique_ptr<juce::XEmbedComponent> embedded;
         HelperProcess process;
         bool running = false;
+
+        static constexpr int releaseTimeoutMs = 500;
+        std::map<std::uint32_t, std::function<void()>> pendingReleases;
+        std::uint32_t lastReleaseToken = 0;
+        std::shared_ptr<bool> alive = std::make_shared<bool> (true);
     };
 } // namespace
 
