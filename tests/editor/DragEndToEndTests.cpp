@@ -1,8 +1,8 @@
-#include "editor/LumbraEditor.h"
 #include "plugin/LumbraProcessor.h"
 #include "support/DiagnosticLog.h"
 #include "tests/ScriptedPlayHead.h"
 #include "tests/TestUtilities.h"
+#include "tests/editor/EditorSession.h"
 #include "tests/engine/AudioFixtures.h"
 #include "tests/webview/XTestHost.h"
 #include "tools/DemoLibrary.h"
@@ -251,11 +251,7 @@ struct DragEndToEnd : ::testing::Test
                                            audio_fixtures::makeTone (2, 44100, 44100.0), 44100.0);
 
         // The project names that library.
-        juce::ValueTree state ("LumbraState");
-        state.setProperty ("libraryPath", library.getFullPathName(), nullptr);
-        juce::MemoryBlock blob;
-        juce::AudioProcessor::copyXmlToBinary (*state.createXml(), blob);
-        processor.setStateInformation (blob.getData(), (int) blob.getSize());
+        restoreLibraryFolder (processor, library);
 
         processor.setPlayHead (&playHead);
         playHead.setTempo (120.0);
@@ -457,29 +453,15 @@ struct RealPageDrag : ::testing::Test
     {
         library = testing_utilities::freshFolder ("Demo Library");
         ASSERT_TRUE (lumbra::writeDemoLibrary (library));
-
-        juce::ValueTree state ("LumbraState");
-        state.setProperty ("libraryPath", library.getFullPathName(), nullptr);
-        juce::MemoryBlock blob;
-        juce::AudioProcessor::copyXmlToBinary (*state.createXml(), blob);
-        processor.setStateInformation (blob.getData(), (int) blob.getSize());
-        processor.getUserSettings().onboardingCompleted = true;
-
-        processor.setPlayHead (&playHead);
-        playHead.setTempo (120.0);
-        processor.prepareToPlay (44100.0, 512);
-
-        editor = std::make_unique<LumbraEditor> (processor);
-        editor->setTopLeftPosition (0, 0);
-        editor->addToDesktop (0);
-        editor->setVisible (true);
+        session = std::make_unique<EditorSession> (library);
+        session->processor.getUserSettings().onboardingCompleted = true;
         ASSERT_TRUE (target.isOpen());
     }
 
     void TearDown() override
     {
         target.setButton (false);
-        editor.reset();
+        session.reset();
     }
 
     void runFor (int ms)
@@ -489,7 +471,7 @@ struct RealPageDrag : ::testing::Test
         do
         {
             juce::AudioBuffer<float> buffer (2, 512);
-            processor.processBlock (buffer, midi);
+            session->processor.processBlock (buffer, midi);
             juce::MessageManager::getInstance()->runDispatchLoopUntil (11);
             target.pump();
         } while (juce::Time::getMillisecondCounter() < end);
@@ -505,9 +487,7 @@ struct RealPageDrag : ::testing::Test
     }
 
     juce::File library;
-    LumbraProcessor processor;
-    ScriptedPlayHead playHead;
-    std::unique_ptr<LumbraEditor> editor;
+    std::unique_ptr<EditorSession> session;
     XdndDropTarget target {600, 200, 300, 300};
 };
 

@@ -1,8 +1,6 @@
-#include "editor/LumbraEditor.h"
-#include "plugin/LumbraProcessor.h"
 #include "support/DiagnosticLog.h"
-#include "tests/ScriptedPlayHead.h"
 #include "tests/TestUtilities.h"
+#include "tests/editor/EditorSession.h"
 #include "tests/webview/XTestHost.h"
 #include "tools/DemoLibrary.h"
 
@@ -44,25 +42,13 @@ struct EditorEndToEnd : ::testing::Test
         library = testing_utilities::freshFolder ("Demo Library");
         ASSERT_TRUE (lumbra::writeDemoLibrary (library));
 
-        // A project saved with that library, and a producer past the first-run introduction.
-        juce::ValueTree state ("LumbraState");
-        state.setProperty ("libraryPath", library.getFullPathName(), nullptr);
-        juce::MemoryBlock blob;
-        juce::AudioProcessor::copyXmlToBinary (*state.createXml(), blob);
-        processor.setStateInformation (blob.getData(), (int) blob.getSize());
-        processor.getUserSettings().onboardingCompleted = true;
-
-        processor.setPlayHead (&playHead);
-        playHead.setTempo (120.0);
-        processor.prepareToPlay (44100.0, 512);
-
-        editor = std::make_unique<LumbraEditor> (processor);
-        editor->setTopLeftPosition (0, 0);
-        editor->addToDesktop (0);
-        editor->setVisible (true);
+        // A project saved with that library, and a producer past the first-run introduction (the
+        // page reads the settings once the browser is up, after the first editor tick).
+        session = std::make_unique<EditorSession> (library);
+        session->processor.getUserSettings().onboardingCompleted = true;
     }
 
-    void TearDown() override { editor.reset(); }
+    void TearDown() override { session.reset(); }
 
     /** Plays the host's part for a while: real-time blocks of audio and the message loop. */
     float hostRunsFor (int ms)
@@ -73,7 +59,7 @@ struct EditorEndToEnd : ::testing::Test
         while (juce::Time::getMillisecondCounter() < end)
         {
             juce::AudioBuffer<float> buffer (2, 512);
-            processor.processBlock (buffer, midi);
+            session->processor.processBlock (buffer, midi);
             loudest = std::max (loudest, buffer.getMagnitude (0, 512));
             pumpFor (11);
         }
@@ -88,9 +74,7 @@ struct EditorEndToEnd : ::testing::Test
     }
 
     juce::File library;
-    LumbraProcessor processor;
-    ScriptedPlayHead playHead;
-    std::unique_ptr<LumbraEditor> editor;
+    std::unique_ptr<EditorSession> session;
 };
 } // namespace
 
@@ -99,7 +83,7 @@ TEST_F (EditorEndToEnd, ThePagePreviewsAnElementAndStopsIt)
     // The page needs a moment to start its browser and read the library.
     hostRunsFor (4000);
     screenshot ("editor-e2e-library.png");
-    EXPECT_TRUE (processor.getContentProvider().getLibraryJson().find ("Midnight Drive") != std::string::npos);
+    EXPECT_TRUE (session->processor.getContentProvider().getLibraryJson().find ("Midnight Drive") != std::string::npos);
 
     // The first pack, then the first element's play button.
     bool playing = false;
@@ -113,7 +97,7 @@ TEST_F (EditorEndToEnd, ThePagePreviewsAnElementAndStopsIt)
         while (! playing && juce::Time::getMillisecondCounter() - clicked < 1000)
         {
             loudest = hostRunsFor (50);
-            playing = processor.getPreviewController().isPlaying() && loudest > 0.001f;
+            playing = session->processor.getPreviewController().isPlaying() && loudest > 0.001f;
         }
     }
     ASSERT_TRUE (playing) << "a click on an element made the output audible within a second";
@@ -127,13 +111,14 @@ TEST_F (EditorEndToEnd, ThePagePreviewsAnElementAndStopsIt)
     const auto stopped = [&]
     {
         hostRunsFor (100);
-        return ! processor.getPreviewController().isPlaying();
+        return ! session->processor.getPreviewController().isPlaying();
     };
     bool hasStopped = false;
     for (int i = 0; i < 30 && ! hasStopped; ++i)
         hasStopped = stopped();
     ASSERT_TRUE (hasStopped);
     EXPECT_EQ (hostRunsFor (300), 0.0f);
-    EXPECT_FALSE (processor.getPreviewController().consumePlaybackStopped()) << "the editor's poll took the notice";
+    EXPECT_FALSE (session->processor.getPreviewController().consumePlaybackStopped())
+        << "the editor's poll took the notice";
     screenshot ("editor-e2e-stopped.png");
 }

@@ -1,0 +1,24 @@
+#include "tests/editor/EditorSession.h"
+
+void restoreLibraryFolder (LumbraProcessor& processor, const juce::File& libraryFolder)
+{
+    juce::ValueTree state ("LumbraState");
+    state.setProperty ("libraryPath", libraryFolder.getFullPathName(), nullptr);
+    juce::MemoryBlock blob;
+    juce::AudioProcessor::copyXmlToBinary (*state.createXml(), blob);
+    processor.setStateInformation (blob.getData(), (int) blob.getSize());
+}
+
+EditorSession::EditorSession (const juce::File& libraryFolder)
+{
+    restoreLibraryFolder (processor, libraryFolder);
+
+    processor.setPlayHead (&playHead);
+    playHead.setTempo (120.0);
+    processor.prepareToPlay (44100.0, 512);
+
+    editor = std::make_unique<LumbraEditor> (processor);
+    editor->setTopLeftPosition (0, 0);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+}
