@@ -132,6 +132,32 @@ namespace
             out += newLine;
         }
 
+        // Whole properties that are not the object's last: key, value and comma.
+        void textProperty (std::string_view name, std::string_view value, int indent)
+        {
+            key (name, indent);
+            string (value);
+            endProperty (false);
+        }
+
+        void integerProperty (std::string_view name, std::int64_t value, int indent)
+        {
+            key (name, indent);
+            integer (value);
+            endProperty (false);
+        }
+
+        /** The text, or null when there is none. */
+        void optionalTextProperty (std::string_view name, const std::optional<std::string>& value, int indent)
+        {
+            key (name, indent);
+            if (value.has_value())
+                string (*value);
+            else
+                raw ("null");
+            endProperty (false);
+        }
+
     private:
         void escape (std::uint32_t c)
         {
@@ -190,14 +216,6 @@ namespace
         std::string out;
     };
 
-    void writeOptionalText (JsonWriter& writer, const std::optional<std::string>& text)
-    {
-        if (text.has_value())
-            writer.string (*text);
-        else
-            writer.raw ("null");
-    }
-
     void writeRenders (JsonWriter& writer, const RenderMap& renders, int indent)
     {
         writer.raw ("{");
@@ -221,30 +239,16 @@ namespace
 
         writer.raw ("{");
         writer.raw (newLine);
-        writer.key ("name", inner);
-        writer.string (element.name);
-        writer.endProperty (false);
-        writer.key ("category", inner);
-        writer.string (element.category);
-        writer.endProperty (false);
-        writer.key ("subcategory", inner);
-        writer.string (element.subcategory);
-        writer.endProperty (false);
-        writer.key ("key", inner);
-        writeOptionalText (writer, element.key);
-        writer.endProperty (false);
-        writer.key ("bpm", inner);
-        writer.integer (element.bpm);
-        writer.endProperty (false);
-        writer.key ("device", inner);
-        writer.string (element.device);
-        writer.endProperty (false);
+        writer.textProperty ("name", element.name, inner);
+        writer.textProperty ("category", element.category, inner);
+        writer.textProperty ("subcategory", element.subcategory, inner);
+        writer.optionalTextProperty ("key", element.key, inner);
+        writer.integerProperty ("bpm", element.bpm, inner);
+        writer.textProperty ("device", element.device, inner);
         writer.key ("hasProjectFolder", inner);
         writer.raw (element.hasProjectFolder ? "true" : "false");
         writer.endProperty (false);
-        writer.key ("alcPath", inner);
-        writer.string (element.alcPath);
-        writer.endProperty (false);
+        writer.textProperty ("alcPath", element.alcPath, inner);
         writer.key ("renders", inner);
         writeRenders (writer, element.renders, inner);
         writer.endProperty (true);
@@ -281,33 +285,15 @@ namespace
 
         writer.raw ("{");
         writer.raw (newLine);
-        writer.key ("id", inner);
-        writer.string (pack.id);
-        writer.endProperty (false);
-        writer.key ("name", inner);
-        writer.string (pack.name);
-        writer.endProperty (false);
-        writer.key ("key", inner);
-        writeOptionalText (writer, pack.key);
-        writer.endProperty (false);
-        writer.key ("bpm", inner);
-        writer.integer (pack.bpm);
-        writer.endProperty (false);
-        writer.key ("version", inner);
-        writer.string (pack.version);
-        writer.endProperty (false);
-        writer.key ("author", inner);
-        writer.string (pack.author);
-        writer.endProperty (false);
-        writer.key ("checkedBy", inner);
-        writer.string (pack.checkedBy);
-        writer.endProperty (false);
-        writer.key ("genre", inner);
-        writer.string (pack.genre);
-        writer.endProperty (false);
-        writer.key ("coverPath", inner);
-        writer.string (pack.coverPath);
-        writer.endProperty (false);
+        writer.textProperty ("id", pack.id, inner);
+        writer.textProperty ("name", pack.name, inner);
+        writer.optionalTextProperty ("key", pack.key, inner);
+        writer.integerProperty ("bpm", pack.bpm, inner);
+        writer.textProperty ("version", pack.version, inner);
+        writer.textProperty ("author", pack.author, inner);
+        writer.textProperty ("checkedBy", pack.checkedBy, inner);
+        writer.textProperty ("genre", pack.genre, inner);
+        writer.textProperty ("coverPath", pack.coverPath, inner);
         writer.key ("elements", inner);
         writeArray (writer, pack.elements, inner, writeElement);
         writer.endProperty (true);
@@ -347,9 +333,7 @@ std::string libraryToJson (const Library& library)
 
     writer.raw ("{");
     writer.raw (newLine);
-    writer.key ("rootPath", indentStep);
-    writer.string (library.rootPath);
-    writer.endProperty (false);
+    writer.textProperty ("rootPath", library.rootPath, indentStep);
     writer.key ("packs", indentStep);
     writeArray (writer, library.packs, indentStep, writePack);
     writer.endProperty (true);

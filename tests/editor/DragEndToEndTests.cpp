@@ -1,11 +1,9 @@
 #include "plugin/LumbraProcessor.h"
 #include "support/DiagnosticLog.h"
-#include "tests/ScriptedPlayHead.h"
 #include "tests/TestUtilities.h"
 #include "tests/editor/EditorSession.h"
 #include "tests/engine/AudioFixtures.h"
 #include "tests/webview/XTestHost.h"
-#include "tools/DemoLibrary.h"
 #include "webview/StandInBrowser.h"
 
 #include <gtest/gtest.h>
@@ -250,19 +248,10 @@ struct DragEndToEnd : ::testing::Test
         render = audio_fixtures::writeWav (pack.getChildFile ("Bass_Wobble_120.wav"),
                                            audio_fixtures::makeTone (2, 44100, 44100.0), 44100.0);
 
-        // The project names that library.
-        restoreLibraryFolder (processor, library);
-
-        processor.setPlayHead (&playHead);
-        playHead.setTempo (120.0);
-        processor.prepareToPlay (44100.0, 512);
-
-        editor = std::make_unique<LumbraEditor> (processor);
-        editor->setTopLeftPosition (0, 0);
-        editor->addToDesktop (0);
-        editor->setVisible (true);
-        ASSERT_TRUE (runUntil ([this] { return StandInBrowser::findIn (*editor) != nullptr; }));
-        page = StandInBrowser::findIn (*editor);
+        // The project names that library; the editor's browser is a stand-in.
+        session = std::make_unique<EditorSession> (library);
+        ASSERT_TRUE (runUntil ([this] { return StandInBrowser::findIn (*session->editor) != nullptr; }));
+        page = StandInBrowser::findIn (*session->editor);
 
         ASSERT_TRUE (target.isOpen());
         // Park the pointer on the editor, as a user about to pick an element.
@@ -273,7 +262,7 @@ struct DragEndToEnd : ::testing::Test
     void TearDown() override
     {
         target.setButton (false);
-        editor.reset();
+        session->editor.reset();
     }
 
     /** Plays the host's part: real-time blocks of audio, the message loop, and the other
@@ -303,7 +292,7 @@ struct DragEndToEnd : ::testing::Test
     {
         juce::MidiBuffer midi;
         juce::AudioBuffer<float> buffer (2, 512);
-        processor.processBlock (buffer, midi);
+        session->processor.processBlock (buffer, midi);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (11);
         target.pump();
         return buffer.getMagnitude (0, 512);
@@ -313,7 +302,7 @@ struct DragEndToEnd : ::testing::Test
     {
         page->emitEventFromPage ("playElement",
                                  makeObject ({{"renders", makeObject ({{"120", render.getFullPathName()}})}}));
-        ASSERT_TRUE (runUntil ([this] { return processor.getPreviewController().isPlaying(); }));
+        ASSERT_TRUE (runUntil ([this] { return session->processor.getPreviewController().isPlaying(); }));
         ASSERT_GT (hostRunsFor (200), 0.01f) << "the preview is audible before the drag";
     }
 
@@ -342,7 +331,7 @@ struct DragEndToEnd : ::testing::Test
 
     bool previewStopsSilently()
     {
-        if (! runUntil ([this] { return ! processor.getPreviewController().isPlaying(); }))
+        if (! runUntil ([this] { return ! session->processor.getPreviewController().isPlaying(); }))
             return false;
         return hostRunsFor (100) == 0.0f;
     }
@@ -353,9 +342,7 @@ struct DragEndToEnd : ::testing::Test
 
     web::StandInBrowser::ScopedEnable standIn;
     juce::File library, clip, render;
-    LumbraProcessor processor;
-    ScriptedPlayHead playHead;
-    std::unique_ptr<LumbraEditor> editor;
+    std::unique_ptr<EditorSession> session;
     StandInBrowser* page = nullptr;
     XdndDropTarget target {600, 200, 300, 300};
     int logBeforeDrag = 0;
@@ -383,7 +370,7 @@ TEST_F (DragEndToEnd, DroppingOnAnotherApplicationDeliversTheClipUriAndStopsTheP
                target.offeredTypes.end())
         << "offered as a file list";
     EXPECT_FALSE (logSinceDrag().contains (completionLine)) << "nothing ends while the button is held";
-    EXPECT_TRUE (processor.getPreviewController().isPlaying());
+    EXPECT_TRUE (session->processor.getPreviewController().isPlaying());
 
     target.setButton (false);
     ASSERT_TRUE (runUntil ([this] { return target.finishedSent; }));
@@ -410,7 +397,7 @@ TEST_F (DragEndToEnd, ReleasingOverNoDropTargetCancelsTheDragAndStillStopsThePre
 
     // Out of the editor onto the bare desktop, which takes no drops.
     dragPointerTo (300, 740);
-    EXPECT_TRUE (processor.getPreviewController().isPlaying());
+    EXPECT_TRUE (session->processor.getPreviewController().isPlaying());
     target.setButton (false);
 
     ASSERT_TRUE (runUntil ([this] { return logSinceDrag().contains (completionLine); }));
@@ -427,7 +414,7 @@ TEST_F (DragEndToEnd, ClosingTheEditorDuringADragFreesThePointerAndLeavesTheProc
     dragPointerTo (750, 350);
     ASSERT_GE (target.enters, 1);
 
-    editor.reset();
+    session->editor.reset();
     runFor (50);
     EXPECT_FALSE (target.isPointerGrabbedElsewhere()) << "the drag went with its window";
     target.setButton (false);
@@ -451,10 +438,8 @@ struct RealPageDrag : ::testing::Test
 
     void SetUp() override
     {
-        library = testing_utilities::freshFolder ("Demo Library");
-        ASSERT_TRUE (lumbra::writeDemoLibrary (library));
-        session = std::make_unique<EditorSession> (library);
-        session->processor.getUserSettings().onboardingCompleted = true;
+        session = openDemoLibrarySession();
+        ASSERT_NE (session, nullptr);
         ASSERT_TRUE (target.isOpen());
     }
 
@@ -486,7 +471,6 @@ struct RealPageDrag : ::testing::Test
         target.setButton (false);
     }
 
-    juce::File library;
     std::unique_ptr<EditorSession> session;
     XdndDropTarget target {600, 200, 300, 300};
 };
@@ -517,7 +501,7 @@ TEST_F (RealPageDrag, AnElementDraggedOutOfThePageReachesAnotherApplication)
     const auto dropped = pathOfFileUri (*target.droppedData);
     ASSERT_TRUE (dropped.has_value());
     EXPECT_TRUE (juce::File (juce::String::fromUTF8 (dropped->c_str())).existsAsFile()) << *dropped;
-    EXPECT_TRUE (juce::String (dropped->c_str()).startsWith (library.getFullPathName())) << *dropped;
+    EXPECT_TRUE (juce::String (dropped->c_str()).startsWith (session->library.getFullPathName())) << *dropped;
     EXPECT_TRUE (juce::String (dropped->c_str()).endsWith (".alc")) << *dropped;
     EXPECT_TRUE (loggedText().contains ("[DRAG] completionCallback fired (preview stopped)"));
     EXPECT_FALSE (loggedText().contains ("[DRAG] the system refused to start the drag"));

@@ -2,7 +2,6 @@
 #include "tests/TestUtilities.h"
 #include "tests/editor/EditorSession.h"
 #include "tests/webview/XTestHost.h"
-#include "tools/DemoLibrary.h"
 
 #include <gtest/gtest.h>
 
@@ -39,13 +38,8 @@ struct EditorEndToEnd : ::testing::Test
 
     void SetUp() override
     {
-        library = testing_utilities::freshFolder ("Demo Library");
-        ASSERT_TRUE (lumbra::writeDemoLibrary (library));
-
-        // A project saved with that library, and a producer past the first-run introduction (the
-        // page reads the settings once the browser is up, after the first editor tick).
-        session = std::make_unique<EditorSession> (library);
-        session->processor.getUserSettings().onboardingCompleted = true;
+        session = openDemoLibrarySession();
+        ASSERT_NE (session, nullptr);
     }
 
     void TearDown() override { session.reset(); }
@@ -73,7 +67,6 @@ struct EditorEndToEnd : ::testing::Test
         EXPECT_TRUE (run ({"import", "-window", "root", "-crop", "410x700+0+0", file})) << file;
     }
 
-    juce::File library;
     std::unique_ptr<EditorSession> session;
 };
 } // namespace

@@ -1,5 +1,8 @@
 #include "tests/editor/EditorSession.h"
 
+#include "tests/TestUtilities.h"
+#include "tools/DemoLibrary.h"
+
 void restoreLibraryFolder (LumbraProcessor& processor, const juce::File& libraryFolder)
 {
     juce::ValueTree state ("LumbraState");
@@ -10,6 +13,7 @@ void restoreLibraryFolder (LumbraProcessor& processor, const juce::File& library
 }
 
 EditorSession::EditorSession (const juce::File& libraryFolder)
+    : library (libraryFolder)
 {
     restoreLibraryFolder (processor, libraryFolder);
 
@@ -21,4 +25,15 @@ EditorSession::EditorSession (const juce::File& libraryFolder)
     editor->setTopLeftPosition (0, 0);
     editor->addToDesktop (0);
     editor->setVisible (true);
+}
+
+std::unique_ptr<EditorSession> openDemoLibrarySession()
+{
+    const auto library = testing_utilities::freshFolder ("Demo Library");
+    if (! lumbra::writeDemoLibrary (library))
+        return nullptr;
+
+    auto session = std::make_unique<EditorSession> (library);
+    session->processor.getUserSettings().onboardingCompleted = true;
+    return session;
 }

@@ -14,10 +14,17 @@ struct EditorSession
 {
     explicit EditorSession (const juce::File& libraryFolder);
 
+    juce::File library;
     LumbraProcessor processor;
     ScriptedPlayHead playHead;
     std::unique_ptr<LumbraEditor> editor;
 };
+
+/** A session over the demo library in a fresh folder, for a producer past the first-run
+    introduction (the page reads the settings once its browser is up, after the first editor
+    tick); null when the library could not be written.
+*/
+std::unique_ptr<EditorSession> openDemoLibrarySession();
 
 /** Restores a state whose "libraryPath" names the folder, as opening a saved project does. */
 void restoreLibraryFolder (LumbraProcessor& processor, const juce::File& libraryFolder);
