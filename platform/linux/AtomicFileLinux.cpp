@@ -42,7 +42,7 @@ bool replaceFileAtomically (const juce::File& file, std::string_view bytes)
         return false;
 
     auto temporaryPath = (file.getFullPathName() + ".XXXXXX").toStdString();
-    const auto fd = ::mkstemp (temporaryPath.data());
+    const auto fd = ::mkostemp (temporaryPath.data(), O_CLOEXEC);
     if (fd < 0)
         return false;
 
