@@ -29,18 +29,29 @@ std::string decodedUtf8 (const juce::String& encoded)
 {
     return juce::URL::removeEscapeChars (encoded).toStdString();
 }
+
+/** The volume as the page's slider reads it: within 0 to 1, four decimals (so 0.06 is not
+    written as 0.0599999986588955), and the default for a value that is not a number.
+*/
+double volumeForPage (float volume)
+{
+    if (! std::isfinite (volume))
+        return 1.0;
+    return std::round (juce::jlimit (0.0, 1.0, static_cast<double> (volume)) * 10000.0) / 10000.0;
+}
 } // namespace
 
 ResourceRouter::ResourceRouter (LibraryJsonCallback libraryJsonToUse, WaveformPeaksCallback waveformPeaksToUse,
                                 VarCallback userSettingsToUse, HostBpmCallback hostBpmToUse,
                                 VarCallback systemInfoToUse, ContentProviderCallback contentProviderToUse,
-                                UiFolderLocator uiFolderToUse)
+                                PreviewStateCallback previewStateToUse, UiFolderLocator uiFolderToUse)
     : libraryJson (std::move (libraryJsonToUse)),
       waveformPeaks (std::move (waveformPeaksToUse)),
       userSettings (std::move (userSettingsToUse)),
       hostBpm (std::move (hostBpmToUse)),
       systemInfo (std::move (systemInfoToUse)),
       contentProvider (std::move (contentProviderToUse)),
+      previewState (std::move (previewStateToUse)),
       uiFolder (std::move (uiFolderToUse))
 {
 }
@@ -54,7 +65,12 @@ std::optional<web::Resource> ResourceRouter::handleRequest (const juce::String& 
         // A deep copy, so a callback that hands out a shared object never sees the tempo added.
         auto settings = userSettings().clone();
         if (auto* object = settings.getDynamicObject())
+        {
             object->setProperty ("currentHostBpm", hostBpm());
+            const auto preview = previewState();
+            object->setProperty ("volume", volumeForPage (preview.volume));
+            object->setProperty ("hostTempo", preview.hostTempo);
+        }
         return jsonResource (settings);
     }
 

@@ -21,6 +21,16 @@ public:
     using VarCallback = std::function<juce::var()>;
     using HostBpmCallback = std::function<int()>;
     using ContentProviderCallback = std::function<alc::ContentProvider&()>;
+
+    /** What the page's preview controls start from, added to "api/global-settings.json". */
+    struct PreviewState
+    {
+        /** The volume parameter in force, 0 to 1. */
+        float volume = 1.0f;
+        /** False when the host gives no tempo, so the page lets the producer pick one. */
+        bool hostTempo = true;
+    };
+    using PreviewStateCallback = std::function<PreviewState()>;
     using UiFolderLocator = std::function<juce::File()>;
 
     /** The callbacks are asked afresh on every request; none may be empty. The UI folder is
@@ -30,7 +40,7 @@ public:
     ResourceRouter (
         LibraryJsonCallback libraryJson, WaveformPeaksCallback waveformPeaks, VarCallback userSettings,
         HostBpmCallback hostBpm, VarCallback systemInfo, ContentProviderCallback contentProvider,
-        UiFolderLocator uiFolder = [] { return findUiFolder(); });
+        PreviewStateCallback previewState, UiFolderLocator uiFolder = [] { return findUiFolder(); });
 
     /** The answer for a request path as the web view delivers it ("/" plus the path below
         the resource-provider root); nothing when the page should get the framework's own
@@ -56,5 +66,6 @@ private:
     HostBpmCallback hostBpm;
     VarCallback systemInfo;
     ContentProviderCallback contentProvider;
+    PreviewStateCallback previewState;
     UiFolderLocator uiFolder;
 };

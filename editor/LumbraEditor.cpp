@@ -1,6 +1,7 @@
 #include "editor/LumbraEditor.h"
 
 #include "content/PathContainment.h"
+#include "editor/BrowsingPayloads.h"
 #include "editor/FontOptions.h"
 #include "editor/PagePayloads.h"
 #include "platform/BrowserEnvironment.h"
@@ -29,7 +30,12 @@ LumbraEditor::LumbraEditor (LumbraProcessor& processorToUse)
               [this] { return processor.getPreviewController().getWaveformPeaks(); },
               [this] { return processor.getUserSettings().toVar(); }, [this] { return processor.getCurrentHostBpm(); },
               [this] { return processor.getSystemInfo(); },
-              [this]() -> alc::ContentProvider& { return processor.getContentProvider(); })
+              [this]() -> alc::ContentProvider& { return processor.getContentProvider(); },
+              [this]
+              {
+                  return ResourceRouter::PreviewState {
+                      processor.getParameters().getRawParameterValue ("volume")->load(), processor.hostGivesTempo()};
+              })
 {
     setSize (410, 700);
     setResizeLimits (410, 400, 410, 1200);
@@ -109,6 +115,16 @@ void LumbraEditor::createWebView()
             .withEventListener ("playElement", [this] (const juce::var& payload) { playElement (payload); })
             .withEventListener ("stopPlayback", [&controller] (const juce::var&) { controller.stop(); })
             .withEventListener ("setVolume", [this] (const juce::var& payload) { setVolume (payload); })
+            .withEventListener ("setPreviewTempo",
+                                [&controller] (const juce::var& payload)
+                                {
+                                    if (const auto bpm = alc::page::previewTempoFromPayload (payload))
+                                        controller.pickPreviewTempo (*bpm);
+                                })
+            .withNativeFunction ("getFavourites",
+                                 [this] (const juce::Array<juce::var>&, Browser::NativeFunctionCompletion complete)
+                                 { complete (favourites->toVar()); })
+            .withEventListener ("setFavourite", [this] (const juce::var& payload) { setFavourite (payload); })
             .withNativeFunction ("getWaveformPeaks", [&controller] (const juce::Array<juce::var>&,
                                                                     Browser::NativeFunctionCompletion complete)
                                  { complete (alc::page::peaksToVar (controller.getWaveformPeaks())); })
@@ -199,6 +215,16 @@ void LumbraEditor::setVolume (const juce::var& payload)
 
     const auto volume = alc::page::volumeFromPayload (payload);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (volume));
+}
+
+void LumbraEditor::setFavourite (const juce::var& payload)
+{
+    const auto change = alc::page::favouriteChangeFromPayload (payload);
+    if (! change.has_value())
+        return;
+
+    if (! favourites->set (change->favourite, change->isFavourite))
+        log ("[FAVOURITES] refused a change for " + change->favourite.packId + " / " + change->favourite.element);
 }
 
 void LumbraEditor::startDrag (const juce::var& payload)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "content/ResourceRouter.h"
+#include "support/FavouritesStore.h"
 #include "webview/WebBrowserComponent.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -46,10 +47,13 @@ private:
     void playElement (const juce::var& payload);
     void setVolume (const juce::var& payload);
     void textInputFocused (const juce::var& payload);
+    void setFavourite (const juce::var& payload);
 
     std::unique_ptr<web::WebBrowserComponent> webView;
     LumbraProcessor& processor;
     ResourceRouter router;
+    // Per user, not per instance: every editor in the process shares one list and one writer.
+    juce::SharedResourcePointer<alc::FavouritesStore> favourites;
     std::unique_ptr<juce::TextEditor> nativeTextInput;
     bool webViewCreated = false;
 

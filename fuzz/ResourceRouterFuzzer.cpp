@@ -34,7 +34,11 @@ struct Setup
         router = std::make_unique<ResourceRouter> (
             [this] { return provider->getLibraryJson(); }, [] { return std::vector<float> {0.5f}; },
             [this] { return settings; }, [] { return 120; }, [] { return juce::var ("system"); },
-            [this]() -> alc::ContentProvider& { return *provider; }, [this] { return tree.ui; });
+            [this]() -> alc::ContentProvider& { return *provider; },
+            [] {
+                return ResourceRouter::PreviewState {0.5f, false};
+            },
+            [this] { return tree.ui; });
 
         // Inputs name the fixture's absolute folders through short tokens, so the fuzzer can
         // reach them without knowing where the temporary folder lies.

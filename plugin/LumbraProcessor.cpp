@@ -75,10 +75,22 @@ void LumbraProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     juce::ScopedNoDenormals noDenormals;
 
     auto* playHead = getPlayHead();
+    bool hostTempo = false;
     if (playHead != nullptr)
         if (const auto position = playHead->getPosition())
             if (const auto bpm = position->getBpm())
+            {
                 lastHostBpm = *bpm;
+                hostTempo = true;
+            }
+
+    // Without a host tempo (the Standalone) the producer's pick stands in for it; a host tempo
+    // always wins and ends the pick.
+    hostReportsTempo.store (hostTempo, std::memory_order_relaxed);
+    if (hostTempo)
+        previewController.forgetPreviewTempoPick();
+    else if (const auto picked = previewController.getPreviewTempoPick(); picked != 0)
+        lastHostBpm = picked;
 
     buffer.clear();
     engine.process (buffer, playHead, lastHostBpm);

@@ -52,6 +52,9 @@ public:
     /** The last host tempo, rounded; written by the audio thread only. */
     int getCurrentHostBpm() const noexcept { return currentHostBpm.load (std::memory_order_relaxed); }
 
+    /** Whether the last block's play head carried a tempo; true until a block says otherwise. */
+    bool hostGivesTempo() const noexcept { return hostReportsTempo.load (std::memory_order_relaxed); }
+
     /** "Lumbra/Library" in the user's music folder. */
     static juce::File defaultLibraryFolder();
 
@@ -66,6 +69,7 @@ private:
     juce::String sessionId;
     double lastHostBpm = 120.0;
     std::atomic<int> currentHostBpm {120};
+    std::atomic<bool> hostReportsTempo {true};
 
     // Lets work that may outlive an editor, such as a drag's completion, find out whether
     // the processor still exists.

@@ -1,5 +1,7 @@
 #include "plugin/PreviewController.h"
 
+#include "engine/RenderTempos.h"
+
 namespace alc
 {
 
@@ -63,6 +65,18 @@ bool PreviewController::consumeBpmChanged (int& bpm) noexcept
 
     bpm = bpmChangedValue.load (std::memory_order_relaxed);
     return true;
+}
+
+void PreviewController::pickPreviewTempo (int bpm) noexcept
+{
+    if (isSupportedRenderTempo (bpm))
+        previewTempoPick.store (bpm, std::memory_order_relaxed);
+}
+
+void PreviewController::forgetPreviewTempoPick() noexcept
+{
+    if (previewTempoPick.load (std::memory_order_relaxed) != 0)
+        previewTempoPick.store (0, std::memory_order_relaxed);
 }
 
 bool PreviewController::consumeBpmMismatch() noexcept

@@ -40,6 +40,16 @@ public:
 
     int getSelectionBpm() const noexcept { return selectionBpm.load(); }
 
+    /** The producer's preview tempo for when the host gives none (the Standalone): one of the
+        render tempos, anything else is ignored. The processor follows it only while the host
+        reports no tempo, and forgets it once the host does. Message thread.
+    */
+    void pickPreviewTempo (int bpm) noexcept;
+
+    // Audio thread: the picked tempo, 0 for none.
+    int getPreviewTempoPick() const noexcept { return previewTempoPick.load (std::memory_order_relaxed); }
+    void forgetPreviewTempoPick() noexcept;
+
 private:
     PreviewEngine& engine;
     juce::ThreadPool loadPool {1};
@@ -49,6 +59,7 @@ private:
     // races even when the audio thread raises the flag again while the poll reads.
     std::atomic<int> bpmChangedValue {0};
     std::atomic<bool> bpmMismatchPending {false};
+    std::atomic<int> previewTempoPick {0};
 };
 
 } // namespace alc

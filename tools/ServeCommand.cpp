@@ -64,7 +64,13 @@ int runServeCommand (const std::vector<std::string>& args)
         [&provider] { return provider.getLibraryJson(); }, [] { return std::vector<float>(); },
         [&processor] { return processor.getUserSettings().toVar(); },
         [&processor] { return processor.getCurrentHostBpm(); }, [&processor] { return processor.getSystemInfo(); },
-        [&provider]() -> alc::ContentProvider& { return provider; }, [] { return uiFolderOfInstalledBundle(); });
+        [&provider]() -> alc::ContentProvider& { return provider; },
+        [&processor]
+        {
+            return ResourceRouter::PreviewState {processor.getParameters().getRawParameterValue ("volume")->load(),
+                                                 processor.hostGivesTempo()};
+        },
+        [] { return uiFolderOfInstalledBundle(); });
 
     const auto resource = router.handleRequest (juce::String::fromUTF8 (args[1].c_str()));
     if (! resource.has_value())

@@ -39,7 +39,8 @@ struct RouterTest : ::testing::Test
     {
         return ResourceRouter ([this] { return libraryJson; }, [this] { return peaks; }, [this] { return settings; },
                                [this] { return hostBpm; }, [this] { return systemInfo; },
-                               [this]() -> alc::ContentProvider& { return provider; }, [uiFolder] { return uiFolder; });
+                               [this]() -> alc::ContentProvider& { return provider; }, [this] { return previewState; },
+                               [uiFolder] { return uiFolder; });
     }
 
     std::optional<web::Resource> request (const juce::String& path) { return router.handleRequest (path); }
@@ -56,6 +57,7 @@ struct RouterTest : ::testing::Test
     std::vector<float> peaks;
     juce::var settings = UserSettings (tree.base.getChildFile ("settings.json")).toVar();
     int hostBpm = 133;
+    ResourceRouter::PreviewState previewState {0.06f, false};
     juce::var systemInfo = juce::JSON::parse (R"({"os": "Linux", "hostPid": 42})");
     ResourceRouter router = makeRouter (tree.ui);
 };
@@ -81,7 +83,7 @@ TEST_F (RouterTest, ApiRoutesMatchWholeAndCaseSensitiveWithOrWithoutTheLeadingSl
     EXPECT_EQ (bodyFor ("/api/waveform-peaks/"), "<html>the real page</html>");
 }
 
-TEST_F (RouterTest, GlobalSettingsCarryTheHostTempoAfterTheFourKeysAndNeverChangeTheSource)
+TEST_F (RouterTest, GlobalSettingsCarryTheHostTempoAndPreviewStateAfterTheFourKeysAndNeverChangeTheSource)
 {
     const auto resource = request ("/api/global-settings.json");
     ASSERT_TRUE (resource.has_value());
@@ -95,16 +97,45 @@ TEST_F (RouterTest, GlobalSettingsCarryTheHostTempoAfterTheFourKeysAndNeverChang
     auto* object = parsed.getDynamicObject();
     ASSERT_NE (object, nullptr);
     const auto& properties = object->getProperties();
-    ASSERT_EQ (properties.size(), 5);
-    const char* expectedOrder[] = {"onboardingCompleted", "sidebarSide", "theme", "language", "currentHostBpm"};
-    for (int i = 0; i < 5; ++i)
+    ASSERT_EQ (properties.size(), 7);
+    const char* expectedOrder[] = {"onboardingCompleted", "sidebarSide", "theme",    "language",
+                                   "currentHostBpm",      "volume",      "hostTempo"};
+    for (int i = 0; i < 7; ++i)
         EXPECT_EQ (properties.getName (i).toString(), expectedOrder[i]);
     EXPECT_TRUE (text.contains ("\"currentHostBpm\": 133"));
+    EXPECT_TRUE (text.contains ("\"volume\": 0.06,")) << text;
+    EXPECT_TRUE (text.contains ("\"hostTempo\": false")) << text;
 
     EXPECT_FALSE (settings.getDynamicObject()->hasProperty ("currentHostBpm"));
 
     settings = "not an object";
     EXPECT_EQ (bodyFor ("api/global-settings.json"), "\"not an object\"");
+}
+
+TEST_F (RouterTest, TheVolumeInForceReachesThePageWithinItsRange)
+{
+    struct Case
+    {
+        float volume;
+        double served;
+    };
+    const Case cases[] = {
+        {0.06f, 0.06},
+        {0.0f, 0.0},
+        {1.0f, 1.0},
+        {0.33333f, 0.3333},
+        {-0.5f, 0.0},
+        {7.0f, 1.0},
+        {std::numeric_limits<float>::quiet_NaN(), 1.0},
+        {std::numeric_limits<float>::infinity(), 1.0},
+    };
+    for (const auto& c : cases)
+    {
+        previewState = {c.volume, true};
+        const auto parsed = juce::JSON::parse (juce::String (bodyFor ("api/global-settings.json")));
+        EXPECT_EQ (static_cast<double> (parsed["volume"]), c.served) << c.volume;
+        EXPECT_TRUE (static_cast<bool> (parsed["hostTempo"]));
+    }
 }
 
 TEST_F (RouterTest, SystemInfoIsTheCallbacksObjectAsJson)

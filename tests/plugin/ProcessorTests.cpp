@@ -129,6 +129,46 @@ TEST_F (ProcessorTest, MissingPlayHeadOrTempoKeepsTheLastTempo)
     EXPECT_EQ (lastOutputMagnitude, 0.0f);
 }
 
+TEST_F (ProcessorTest, APickedPreviewTempoStandsInOnlyWhileTheHostGivesNone)
+{
+    auto& controller = processor.getPreviewController();
+    int bpm = 0;
+
+    // With a host tempo a pick changes nothing, and the host's tempo goes on being followed.
+    processAt (145.0);
+    ASSERT_TRUE (controller.consumeBpmChanged (bpm));
+    EXPECT_TRUE (processor.hostGivesTempo());
+    controller.pickPreviewTempo (120);
+    processAt (145.0);
+    EXPECT_EQ (processor.getCurrentHostBpm(), 145);
+    EXPECT_FALSE (controller.consumeBpmChanged (bpm));
+
+    // The Standalone's play head: a position without a tempo.
+    playHead.position = juce::AudioPlayHead::PositionInfo {};
+    processBlock();
+    EXPECT_FALSE (processor.hostGivesTempo());
+    EXPECT_EQ (processor.getCurrentHostBpm(), 145) << "the pick made under the host tempo was forgotten";
+
+    controller.pickPreviewTempo (128);
+    processBlock();
+    EXPECT_EQ (processor.getCurrentHostBpm(), 145) << "only render tempos can be picked";
+
+    controller.pickPreviewTempo (133);
+    processBlock();
+    EXPECT_EQ (processor.getCurrentHostBpm(), 133);
+    ASSERT_TRUE (controller.consumeBpmChanged (bpm));
+    EXPECT_EQ (bpm, 133);
+    EXPECT_EQ (controller.getSelectionBpm(), 133);
+
+    // A host tempo wins at once and ends the pick.
+    processAt (120.0);
+    EXPECT_TRUE (processor.hostGivesTempo());
+    EXPECT_EQ (processor.getCurrentHostBpm(), 120);
+    playHead.position = juce::AudioPlayHead::PositionInfo {};
+    processBlock();
+    EXPECT_EQ (processor.getCurrentHostBpm(), 120);
+}
+
 TEST_F (ProcessorTest, StateRoundTripsVolumeAndLibraryPath)
 {
     processor.getParameters().getParameter ("volume")->setValueNotifyingHost (0.25f);

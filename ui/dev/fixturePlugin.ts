@@ -2,6 +2,7 @@
 // the page, so `npm run dev` gives the whole page with hot reload and no plug-in.
 //   VORLA_FIXTURE=handmade | empty | <element count>   (default 2000)
 //   VORLA_ONBOARDING=1                                  shows the first-run introduction
+//   VORLA_STANDALONE=1                                  no host tempo: the page picks the preview tempo
 
 import type { Plugin } from 'vite';
 import { generateLibrary, handmadeLibrary, libraryJson } from '../fixtures/library.ts';
@@ -27,6 +28,7 @@ export function standinFixtures(): Plugin {
       text = libraryJson(library);
       state = defaultFixtureState(library);
       state.settings.onboardingCompleted = process.env.VORLA_ONBOARDING !== '1';
+      state.hostTempo = process.env.VORLA_STANDALONE !== '1';
       server.middlewares.use((req, res, next) => {
         const path = decodeURI((req.url ?? '').split('?')[0]).replace(/^\//, '');
         if (path === '__standin/state' && req.method === 'POST') {
@@ -47,7 +49,11 @@ export function standinFixtures(): Plugin {
       });
     },
     transformIndexHtml: () => [
-      { tag: 'script', children: 'window.__standinOptions = { simulate: true, panel: true };', injectTo: 'head-prepend' },
+      {
+        tag: 'script',
+        children: `window.__standinOptions = { simulate: true, panel: true, hostTempo: ${state.hostTempo} };`,
+        injectTo: 'head-prepend',
+      },
       { tag: 'script', attrs: { src: '/dev/standin.js' }, injectTo: 'head' },
     ],
   };

@@ -4,9 +4,16 @@
 // window.__standin.events, and lets a test send events to the page with __standin.emit.
 // With window.__standinOptions.simulate it also plays like the plug-in would: progress 20 times
 // a second, peaks, stops after a short fade, tempo changes; with .panel it shows tempo buttons.
+// It keeps favourites in memory ("getFavourites", "setFavourite"; .favourites gives the start,
+// .favourites === null a plug-in without them), and with .hostTempo === false it follows
+// "setPreviewTempo" as the plug-in does when the host gives no tempo.
 // Plain script without imports, so a test can inject it before the page's own code runs.
 (function () {
-  const options = Object.assign({ simulate: false, panel: false, loopSeconds: 8 }, window.__standinOptions || {});
+  const options = Object.assign(
+    { simulate: false, panel: false, loopSeconds: 8, favourites: [], hostTempo: true },
+    window.__standinOptions || {}
+  );
+  const favourites = options.favourites === null ? null : options.favourites.slice();
   const listeners = new Map();
   let nextListenerId = 0;
   const events = [];
@@ -78,11 +85,18 @@
       const copy = payload === undefined ? undefined : JSON.parse(JSON.stringify(payload));
       events.push({ name, payload: copy });
       if (name === '__juce__invoke') {
-        const result = copy.name === 'getWaveformPeaks' ? peaks.slice() : null;
+        const result =
+          copy.name === 'getWaveformPeaks' ? peaks.slice() : copy.name === 'getFavourites' ? favourites.slice() : null;
         setTimeout(() => dispatch('__juce__complete', { promiseId: copy.resultId, result }), 5);
         return;
       }
       if (name === 'completeOnboarding') syncServer({ onboardingCompleted: true });
+      if (name === 'setFavourite' && favourites) {
+        const at = favourites.findIndex((f) => f.packId === copy.packId && f.element === copy.element);
+        if (copy.favourite && at < 0) favourites.push({ packId: copy.packId, element: copy.element });
+        if (!copy.favourite && at >= 0) favourites.splice(at, 1);
+      }
+      if (name === 'setPreviewTempo' && !options.hostTempo && [120, 133, 145].includes(copy.bpm)) setHostBpm(copy.bpm);
       if (name === 'playElement') {
         const first = Object.values((copy && copy.renders) || {})[0];
         if (first) syncServer({ lastPlayedPath: String(first) });
@@ -103,7 +117,10 @@
 
   window.__JUCE__ = {
     backend,
-    initialisationData: { __juce__platform: ['linux'], __juce__functions: ['getWaveformPeaks'] },
+    initialisationData: {
+      __juce__platform: ['linux'],
+      __juce__functions: favourites ? ['getWaveformPeaks', 'getFavourites'] : ['getWaveformPeaks'],
+    },
     postMessage() {},
   };
 
@@ -116,6 +133,7 @@
       peaks = values.slice();
     },
     setHostBpm,
+    favourites: () => (favourites ? favourites.slice() : null),
   };
 
   if (options.panel) {

@@ -7,11 +7,13 @@ import type { Bridge } from './bridge';
 import { About } from './components/About';
 import { ElementList } from './components/ElementList';
 import { FilterBar } from './components/FilterBar';
-import { BackIcon, CloseIcon, GridIcon, InfoIcon, LibraryIcon, ListIcon, SearchIcon, WarningIcon } from './components/Icons';
+import { BackIcon, CloseIcon, GridIcon, InfoIcon, LibraryIcon, ListIcon, SearchIcon, StarIcon, WarningIcon } from './components/Icons';
 import { LibraryHelp } from './components/LibraryHelp';
 import { Onboarding } from './components/Onboarding';
-import { Cover, PackBrowser, packRowOf, type PackLayout } from './components/PackBrowser';
+import { Cover, gridColumns, PackBrowser, packRowOf, type PackLayout } from './components/PackBrowser';
 import { PlayerBar } from './components/PlayerBar';
+import { TempoControl } from './components/TempoControl';
+import { Favourites } from './favourites';
 import type { VirtualListHandle } from './components/VirtualList';
 import { virtualKeyCode } from './keys';
 import {
@@ -32,10 +34,11 @@ import {
   type PackEntry,
 } from './library';
 import { metrics } from './metrics';
+import { keyLabel } from './musicalKeys';
 import type { Player } from './player';
 import { useStore } from './store';
 
-type View = { kind: 'library' } | { kind: 'pack'; pack: number };
+type View = { kind: 'library' } | { kind: 'pack'; pack: number } | { kind: 'favourites' };
 type Overlay = 'about' | 'onboarding' | null;
 
 interface Loaded {
@@ -55,6 +58,8 @@ export function App({ bridge, player }: { bridge: Bridge; player: Player }) {
   const [selectedPack, setSelectedPack] = useState(-1);
   const [overlay, setOverlay] = useState<Overlay>(null);
   const tempo = useStore(player.tempo);
+  const favourites = useMemo(() => new Favourites(bridge), [bridge]);
+  const favouriteState = useStore(favourites.state);
   const searchInput = useRef<HTMLInputElement>(null);
   const elementList = useRef<VirtualListHandle | null>(null);
   const packList = useRef<VirtualListHandle | null>(null);
@@ -77,10 +82,12 @@ export function App({ bridge, player }: { bridge: Bridge; player: Player }) {
       .catch(() => defaultSettings)
       .then((s) => {
         setSettings(s);
-        player.setInitialTempo(s.currentHostBpm);
+        player.setInitialTempo(s.currentHostBpm, s.hostTempo);
+        player.setInitialVolume(s.volume);
         if (!s.onboardingCompleted) setOverlay('onboarding');
       });
     load();
+    favourites.load();
   }, []);
 
   useEffect(() => {
@@ -122,8 +129,13 @@ export function App({ bridge, player }: { bridge: Bridge; player: Player }) {
       const terms = queryTerms(query);
       return terms.length ? all.filter((e) => matchesAll(searchText(e), terms)) : all;
     }
+    if (view.kind === 'favourites') {
+      const all = favourites.of(index.elements);
+      const terms = queryTerms(query);
+      return terms.length ? all.filter((e) => matchesAll(searchText(e), terms)) : all;
+    }
     return search ? search.elements : null;
-  }, [index, pack, search, query]);
+  }, [index, pack, search, query, view, favouriteState]);
 
   const entries = useMemo(() => (baseEntries ? applyFilter(baseEntries, filter) : null), [baseEntries, filter]);
   const options = useMemo(() => (baseEntries ? filterOptions(baseEntries) : null), [baseEntries]);
@@ -142,6 +154,12 @@ export function App({ bridge, player }: { bridge: Bridge; player: Player }) {
     setFilter(noFilter);
     setSelectedId(null);
   };
+  const showFavourites = () => {
+    setView({ kind: 'favourites' });
+    setQuery('');
+    setFilter(noFilter);
+    setSelectedId(null);
+  };
   const activate = (entry: ElementEntry) => {
     setSelectedId(entry.id);
     if (player.playback.get().playingId === entry.id) player.stop();
@@ -155,7 +173,8 @@ export function App({ bridge, player }: { bridge: Bridge; player: Player }) {
   useEffect(() => {
     const forwarded = new Map<string, number>();
 
-    const move = (delta: number) => {
+    /** Up and down move by a row: one element, or a row of covers in the pack grid. */
+    const move = (delta: number, byRow = true) => {
       const s = current.current;
       if (s.entries) {
         if (s.entries.length === 0) return;
@@ -168,7 +187,9 @@ export function App({ bridge, player }: { bridge: Bridge; player: Player }) {
         elementList.current?.scrollToIndex(next);
       } else if (s.packs.length > 0) {
         const at = s.packs.findIndex((p) => p.index === s.selectedPack);
-        const next = at < 0 ? 0 : Math.min(s.packs.length - 1, Math.max(0, at + delta));
+        const step = byRow && s.layout === 'grid' ? delta * gridColumns : delta;
+        // A row move past the last full row lands on the last pack, never outside the grid.
+        const next = at < 0 ? 0 : Math.min(s.packs.length - 1, Math.max(0, at + step < 0 ? at : at + step));
         setSelectedPack(s.packs[next].index);
         packList.current?.scrollToIndex(packRowOf(s.layout, next));
       }
@@ -212,6 +233,26 @@ export function App({ bridge, player }: { bridge: Bridge; player: Player }) {
           e.preventDefault();
           move(e.key === 'ArrowDown' ? 1 : -1);
           return;
+        case 'ArrowLeft':
+        case 'ArrowRight':
+          // Columns exist only in the pack grid; elsewhere these keys belong to the host.
+          if (!s.entries && s.layout === 'grid' && s.packs.length > 0) {
+            e.preventDefault();
+            move(e.key === 'ArrowRight' ? 1 : -1, false);
+            return;
+          }
+          break;
+        case 'f':
+        case 'F':
+          if (s.entries && !e.ctrlKey && !e.metaKey && !e.altKey) {
+            const entry = s.entries.find((x) => x.id === s.selectedId);
+            if (entry && favourites.state.get().available) {
+              e.preventDefault();
+              favourites.toggle(entry);
+              return;
+            }
+          }
+          break;
         case 'Enter':
           e.preventDefault();
           enter();
@@ -299,10 +340,15 @@ export function App({ bridge, player }: { bridge: Bridge; player: Player }) {
             {search.packs.length > 24 && <span class="chip more">+{search.packs.length - 24}</span>}
           </div>
         )}
+        {view.kind === 'favourites' && <h2 class="view-title">Favourites</h2>}
         <FilterBar options={options} filter={filter} onChange={setFilter} shown={entries.length} total={baseEntries.length} />
         {entries.length === 0 ? (
           <div class="empty small">
-            {pack && pack.count === 0
+            {view.kind === 'favourites' && baseEntries.length === 0
+              ? query
+                ? `No favourite matches “${query}”.`
+                : 'No favourites yet: star an element with ☆ or press F on the selected one.'
+              : pack && pack.count === 0
               ? `This pack has no clips: its folder ${pack.pack.id}_alc is missing or empty.`
               : baseEntries.length > 0
                 ? 'Nothing matches these filters.'
@@ -317,9 +363,10 @@ export function App({ bridge, player }: { bridge: Bridge; player: Player }) {
             showPack={!pack}
             player={player}
             onActivate={activate}
+            favourites={favourites}
             onDragOut={(entry) => bridge.emit('startDrag', { alcPath: entry.element.alcPath })}
             handle={(h) => (elementList.current = h)}
-            resetKey={`${pack?.index ?? 'all'}|${query}|${filter.category}|${filter.key}|${filter.bpm}`}
+            resetKey={`${view.kind}|${pack?.index ?? 'all'}|${query}|${filter.category}|${filter.key}|${filter.bpm}`}
           />
         )}
       </>
@@ -342,6 +389,16 @@ export function App({ bridge, player }: { bridge: Bridge; player: Player }) {
         <button class={'icon-button' + (view.kind === 'library' && !query ? ' active' : '')} aria-label="Library" title="Library" onClick={goHome}>
           <LibraryIcon />
         </button>
+        {favouriteState.available && (
+          <button
+            class={'icon-button' + (view.kind === 'favourites' ? ' active' : '')}
+            aria-label="Favourites"
+            title="Favourites"
+            onClick={showFavourites}
+          >
+            <StarIcon />
+          </button>
+        )}
         <button
           class="icon-button"
           aria-label={layout === 'grid' ? 'Show packs as a list' : 'Show packs as a grid'}
@@ -360,7 +417,7 @@ export function App({ bridge, player }: { bridge: Bridge; player: Player }) {
       </nav>
       <main>
         <header class="top">
-          {view.kind === 'pack' && (
+          {view.kind !== 'library' && (
             <button class="icon-button" aria-label="Back to the library" onClick={goHome}>
               <BackIcon />
             </button>
@@ -371,14 +428,18 @@ export function App({ bridge, player }: { bridge: Bridge; player: Player }) {
               ref={searchInput}
               type="search"
               aria-label="Search"
-              placeholder={pack ? `Search ${pack.pack.name}` : `Search ${elementCount ? elementCount.toLocaleString('en') + ' ' : ''}loops`}
+              placeholder={
+                pack
+                  ? `Search ${pack.pack.name}`
+                  : view.kind === 'favourites'
+                    ? 'Search favourites'
+                    : `Search ${elementCount ? elementCount.toLocaleString('en') + ' ' : ''}loops`
+              }
               value={query}
               onInput={(e) => setQuery((e.target as HTMLInputElement).value)}
             />
           </label>
-          <span class={'tempo-chip' + (tempo.mismatch ? ' warn' : '')} title="Previews follow this tempo" data-testid="tempo">
-            {tempo.followedBpm} BPM
-          </span>
+          <TempoControl player={player} />
         </header>
         {tempo.mismatch && (
           <div class="notice" role="alert">
@@ -417,7 +478,7 @@ function PackHeader({ entry }: { entry: PackEntry }) {
       <Cover pack={p} />
       <div class="pack-text">
         <h2 class="pack-name">{p.name}</h2>
-        <span class="pack-meta">{[p.key, `${p.bpm} BPM`, `v${p.version}`, counted(entry.count, 'element')].filter(Boolean).join(' · ')}</span>
+        <span class="pack-meta">{[p.key && keyLabel(p.key), `${p.bpm} BPM`, `v${p.version}`, counted(entry.count, 'element')].filter(Boolean).join(' · ')}</span>
         <span class="pack-meta">{[p.author && `by ${p.author}`, p.genre].filter(Boolean).join(' · ')}</span>
         {p.checkedBy && <span class="pack-meta checked">Checked by {p.checkedBy}</span>}
       </div>

@@ -10,6 +10,10 @@ export interface GlobalSettings {
   theme: string;
   language: string;
   currentHostBpm: number;
+  /** The preview volume in force (the project's parameter), 0 to 1. */
+  volume: number;
+  /** False when the host gives no tempo: the page then lets the producer pick one. */
+  hostTempo: boolean;
 }
 
 export type SystemInfo = Record<string, unknown>;
@@ -20,6 +24,8 @@ export const defaultSettings: GlobalSettings = {
   theme: 'dark',
   language: 'en',
   currentHostBpm: 120,
+  volume: 1,
+  hostTempo: true,
 };
 
 async function fetchJson(url: string): Promise<unknown> {
@@ -51,6 +57,9 @@ export async function loadSettings(): Promise<GlobalSettings> {
     language: text(v?.language, defaultSettings.language),
     currentHostBpm:
       typeof v?.currentHostBpm === 'number' ? Math.round(v.currentHostBpm) : defaultSettings.currentHostBpm,
+    volume: typeof v?.volume === 'number' && Number.isFinite(v.volume) ? Math.min(1, Math.max(0, v.volume)) : defaultSettings.volume,
+    // Only an explicit false: a plug-in that does not say keeps the host-driven page.
+    hostTempo: v?.hostTempo !== false,
   };
 }
 

@@ -1,6 +1,7 @@
 // The library index as the plug-in serves it (api/library.json), flattened once into one array
 // of elements so that filters and search run over plain arrays at typing speed.
 
+import { keySpellings } from './musicalKeys';
 import { renderTempos } from './tempo';
 
 export interface LibraryElement {
@@ -47,11 +48,15 @@ export function renderTemposOf(entry: ElementEntry): number[] {
   return (entry.tempos ??= renderTempos(entry.element.renders));
 }
 
-/** Lower-case searchable text with underscores read as spaces. */
+/**
+ * Lower-case searchable text with underscores read as spaces: the element's own fields, its
+ * pack's name, genre, author and checker, and its key in every spelling (G♯m, G#m, Gsm, A♭m).
+ */
 export function searchText(entry: ElementEntry): string {
   const e = entry.element;
+  const p = entry.pack;
   return (entry.text ??= normalise(
-    e.name + ' ' + e.category + ' ' + e.subcategory + ' ' + (e.key ?? '') + ' ' + e.device + ' ' + entry.pack.name
+    [e.name, e.category, e.subcategory, e.device, p.name, p.genre, p.author, p.checkedBy, ...keySpellings(e.key)].join(' ')
   ));
 }
 
@@ -125,12 +130,30 @@ export function readLibrary(json: unknown): Library {
   };
 }
 
+const collator = new Intl.Collator('en', { numeric: true, sensitivity: 'base' });
+
+/**
+ * Names in the order a person reads them: numbers by value ("Pack 61" before "Pack 561"),
+ * case aside; names that differ only in case keep a fixed order.
+ */
+export function compareNames(a: string, b: string): number {
+  return collator.compare(a, b) || (a < b ? -1 : a > b ? 1 : 0);
+}
+
+function sortedByName<T>(items: readonly T[], name: (item: T) => string): T[] {
+  // Most libraries arrive in this order already; checking is much cheaper than sorting.
+  for (let i = 1; i < items.length; i++)
+    if (compareNames(name(items[i - 1]), name(items[i])) > 0) return [...items].sort((a, b) => compareNames(name(a), name(b)));
+  return items as T[];
+}
+
+/** The library in natural name order: packs by name, each pack's elements by name. */
 export function buildIndex(library: Library): LibraryIndex {
   const elements: ElementEntry[] = [];
-  const packs: PackEntry[] = library.packs.map((pack, index) => {
+  const packs: PackEntry[] = sortedByName(library.packs, (p) => p.name).map((pack, index) => {
     const first = elements.length;
     const packText = normalise(pack.name);
-    for (const element of pack.elements) elements.push({ id: elements.length, pack, element });
+    for (const element of sortedByName(pack.elements, (e) => e.name)) elements.push({ id: elements.length, pack, element });
     return {
       index,
       pack,
@@ -163,6 +186,13 @@ export const noFilter: ElementFilter = { category: null, key: null, bpm: null };
 
 /** The value a filter matches for elements without a key. */
 export const noKey = '—';
+
+/** What a favourite is kept under: pack id and element name survive a rescan, positions do not. */
+export function favouriteKey(packId: string, elementName: string): string {
+  return packId + '\u0000' + elementName;
+}
+
+export const favouriteKeyOf = (entry: ElementEntry) => favouriteKey(entry.pack.id, entry.element.name);
 
 export function isFilterActive(f: ElementFilter): boolean {
   return f.category !== null || f.key !== null || f.bpm !== null;

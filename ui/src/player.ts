@@ -26,6 +26,23 @@ export interface TempoState {
   hostBpm: number;
   /** The host runs at a tempo without renders ("bpmMismatch"). */
   mismatch: boolean;
+  /**
+   * The host gives the tempo. Without one (the Standalone, a host whose play head has no
+   * tempo) the producer picks the preview tempo with "setPreviewTempo".
+   */
+  hostTempo: boolean;
+  /** A picked tempo the plug-in has not confirmed with "bpmChanged" yet. */
+  pendingBpm: number | null;
+}
+
+/** A picked tempo and the element to play once the plug-in follows it. */
+interface TempoPick {
+  bpm: number;
+  entry: ElementEntry | null;
+  reached: boolean;
+  /** A playing preview is faded out by the tempo change; its "playbackStopped" comes first. */
+  awaitStop: boolean;
+  timer: ReturnType<typeof setTimeout>;
 }
 
 type Clock = () => number;
@@ -43,6 +60,8 @@ const peaksRetryMs = 150;
  */
 const auditionGapMs = 250;
 const auditionRestMs = 150;
+/** A picked tempo the plug-in does not confirm in this time (no audio running) is given up. */
+const tempoPickTimeoutMs = 2000;
 
 export class Player {
   readonly playback: Store<PlaybackState>;
@@ -56,6 +75,8 @@ export class Player {
   private unsubscribers: Array<() => void> = [];
   private lastAuditionAt = -Infinity;
   private pendingAudition: ReturnType<typeof setTimeout> | null = null;
+  private playingEntry: ElementEntry | null = null;
+  private tempoPick: TempoPick | null = null;
 
   constructor(
     private readonly bridge: Bridge,
@@ -69,7 +90,7 @@ export class Player {
       peaks: null,
       volume: 1,
     });
-    this.tempo = new Store<TempoState>({ followedBpm: 120, hostBpm: 120, mismatch: false });
+    this.tempo = new Store<TempoState>({ followedBpm: 120, hostBpm: 120, mismatch: false, hostTempo: true, pendingBpm: null });
     const on = (name: string, fn: (p: any) => void) => this.unsubscribers.push(bridge.on(name, fn));
     on('playbackProgress', (p) => this.onProgress(p));
     on('playbackStopped', () => this.reset());
@@ -81,12 +102,49 @@ export class Player {
    * The host tempo when the page loaded ("currentHostBpm"). Previews then follow it when it
    * has renders; otherwise the plug-in keeps 120 until the host reaches a tempo that has.
    */
-  setInitialTempo(hostBpm: number): void {
+  setInitialTempo(hostBpm: number, hostTempo = true): void {
     const supported = isSupportedTempo(hostBpm);
-    this.tempo.update({ hostBpm, followedBpm: supported ? hostBpm : 120, mismatch: !supported });
+    this.tempo.update({ hostBpm, followedBpm: supported ? hostBpm : 120, mismatch: !supported, hostTempo });
+  }
+
+  /** The volume in force when the page loaded (the project's, not the default). */
+  setInitialVolume(volume: number): void {
+    this.playback.update({ volume: Math.min(1, Math.max(0, volume)) });
+  }
+
+  /**
+   * Picks the preview tempo where the host gives none, then plays `entry` (or replays what was
+   * playing, which the tempo change fades out) once the plug-in follows the new tempo. The
+   * plug-in confirms with "bpmChanged"; with a host tempo it ignores the pick, so none is sent.
+   */
+  pickTempo(bpm: number, entry: ElementEntry | null = null): void {
+    const t = this.tempo.get();
+    if (t.hostTempo || !isSupportedTempo(bpm)) return;
+    this.cancelTempoPick();
+    if (bpm === t.followedBpm) {
+      if (entry && this.playback.get().playingId !== entry.id) this.play(entry);
+      return;
+    }
+    const playing = this.playback.get();
+    this.tempoPick = {
+      bpm,
+      entry: entry ?? (playing.playingId !== null ? this.playingEntry : null),
+      reached: false,
+      awaitStop: playing.started,
+      timer: setTimeout(() => {
+        const pick = this.tempoPick;
+        if (!pick) return;
+        if (pick.reached) this.finishTempoPick();
+        else this.cancelTempoPick();
+      }, tempoPickTimeoutMs),
+    };
+    this.tempo.update({ pendingBpm: bpm });
+    // Last: a plug-in may confirm before emit returns.
+    this.bridge.emit('setPreviewTempo', { bpm });
   }
 
   dispose(): void {
+    this.cancelTempoPick();
     this.cancelPendingAudition();
     this.unsubscribers.forEach((u) => u());
     if (this.watchdog) clearInterval(this.watchdog);
@@ -113,6 +171,8 @@ export class Player {
 
   play(entry: ElementEntry): void {
     this.cancelPendingAudition();
+    this.cancelTempoPick();
+    this.playingEntry = entry;
     const state = this.playback.get();
     this.bridge.emit('playElement', { renders: entry.element.renders });
     this.previousPeaks = state.peaks ?? this.previousPeaks;
@@ -130,6 +190,7 @@ export class Player {
 
   stop(): void {
     this.cancelPendingAudition();
+    this.cancelTempoPick();
     this.bridge.emit('stopPlayback', {});
     // Nothing started yet means nothing will report a stop: clear the row now.
     if (!this.playback.get().started) this.reset();
@@ -165,10 +226,28 @@ export class Player {
     const s = this.playback.get();
     if (s.peaks) this.previousPeaks = s.peaks;
     this.playback.update({ playingId: null, playingName: '', started: false, progress: 0, peaks: null });
+    this.playingEntry = null;
     if (this.watchdog) {
       clearInterval(this.watchdog);
       this.watchdog = null;
     }
+    if (this.tempoPick?.awaitStop) {
+      this.tempoPick.awaitStop = false;
+      if (this.tempoPick.reached) this.finishTempoPick();
+    }
+  }
+
+  private finishTempoPick(): void {
+    const entry = this.tempoPick?.entry ?? null;
+    this.cancelTempoPick();
+    if (entry) this.play(entry);
+  }
+
+  private cancelTempoPick(): void {
+    if (!this.tempoPick) return;
+    clearTimeout(this.tempoPick.timer);
+    this.tempoPick = null;
+    if (this.tempo.get().pendingBpm !== null) this.tempo.update({ pendingBpm: null });
   }
 
   private cancelPendingAudition(): void {
@@ -215,6 +294,10 @@ export class Player {
     const bpm = typeof payload?.bpm === 'number' ? Math.round(payload.bpm) : NaN;
     if (!Number.isFinite(bpm)) return;
     this.tempo.update({ followedBpm: bpm, hostBpm: bpm, mismatch: false });
+    const pick = this.tempoPick;
+    if (!pick || pick.bpm !== bpm) return;
+    pick.reached = true;
+    if (!pick.awaitStop) this.finishTempoPick();
   }
 
   private onBpmMismatch(): void {

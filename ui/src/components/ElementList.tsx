@@ -1,12 +1,15 @@
-// The element rows: click to audition, drag to take the clip into the host. The playing row
-// shows the loop's waveform and how far it has played.
+// The element rows: click to audition, drag to take the clip into the host, star to keep. The
+// playing row shows the loop's waveform and how far it has played. Where the producer picks the
+// preview tempo (no host tempo), a row's render tempos are buttons that play that render.
 
 import { useEffect, useRef } from 'preact/hooks';
-import { renderTemposOf, type ElementEntry } from '../library';
+import type { Favourites } from '../favourites';
+import { favouriteKeyOf, renderTemposOf, type ElementEntry } from '../library';
+import { keyLabel } from '../musicalKeys';
 import type { Player } from '../player';
 import { useStore } from '../store';
-import { chooseRender } from '../tempo';
-import { FolderIcon, PlayIcon, StopIcon } from './Icons';
+import { chooseRender, isSupportedTempo } from '../tempo';
+import { FolderIcon, PlayIcon, StarIcon, StarOutlineIcon, StopIcon } from './Icons';
 import { VirtualList, type VirtualListHandle } from './VirtualList';
 
 export const elementRowHeight = 52;
@@ -20,19 +23,23 @@ interface Props {
   showPack: boolean;
   player: Player;
   onActivate: (entry: ElementEntry) => void;
+  favourites: Favourites;
   onDragOut: (entry: ElementEntry) => void;
   handle?: (h: VirtualListHandle) => void;
   resetKey?: unknown;
 }
 
 export function ElementList(props: Props) {
-  const { entries, selectedId, showPack, player, onActivate, onDragOut } = props;
+  const { entries, selectedId, showPack, player, onActivate, onDragOut, favourites } = props;
   const playingId = useStore(player.playback, (s) => s.playingId);
   const followedBpm = useStore(player.tempo, (s) => s.followedBpm);
+  const tempoPickable = useStore(player.tempo, (s) => !s.hostTempo);
+  const favouriteState = useStore(favourites.state);
   const press = useRef<{ x: number; y: number; entry: ElementEntry; dragged: boolean } | null>(null);
 
   const onPointerDown = (e: PointerEvent, entry: ElementEntry) => {
-    if (e.button !== 0) return;
+    // A press on the row's own buttons (star, tempo) is theirs, never a drag.
+    if (e.button !== 0 || (e.target as HTMLElement).closest('button')) return;
     press.current = { x: e.clientX, y: e.clientY, entry, dragged: false };
   };
   const onPointerMove = (e: PointerEvent) => {
@@ -64,7 +71,8 @@ export function ElementList(props: Props) {
         const playing = playingId === entry.id;
         const tempos = renderTemposOf(entry);
         const chosen = chooseRender(tempos, followedBpm);
-        const meta = [e.category.replace(/_/g, ' '), e.subcategory, e.key, e.bpm ? `${e.bpm} BPM` : '', e.device]
+        const favourite = favouriteState.keys.has(favouriteKeyOf(entry));
+        const meta = [e.category.replace(/_/g, ' '), e.subcategory, e.key && keyLabel(e.key), e.bpm ? `${e.bpm} BPM` : '', e.device]
           .filter(Boolean)
           .join(' · ');
         return (
@@ -73,7 +81,7 @@ export function ElementList(props: Props) {
             role="listitem"
             aria-selected={entry.id === selectedId}
             data-id={entry.id}
-            title={e.alcPath}
+            title={`${entry.pack.name} · ${e.name.replace(/_/g, ' ')}`}
             draggable={false}
             onPointerDown={(ev) => onPointerDown(ev, entry)}
             onPointerMove={onPointerMove}
@@ -97,17 +105,46 @@ export function ElementList(props: Props) {
                 <FolderIcon size={12} />
               </span>
             )}
-            <span class="tempos" title="Renders (the highlighted one plays at the followed tempo)">
+            <span class="tempos" title={tempoPickable ? undefined : 'Renders (the highlighted one plays at the host tempo)'}>
               {tempos.length === 0 ? (
                 <span class="tempo none">no render</span>
               ) : (
-                tempos.map((t) => (
-                  <span key={t} class={'tempo' + (t === chosen ? ' chosen' : '')}>
-                    {t}
-                  </span>
-                ))
+                tempos.map((t) =>
+                  // Only the render tempos the plug-in can follow are a choice.
+                  tempoPickable && isSupportedTempo(t) ? (
+                    <button
+                      key={t}
+                      class={'tempo pick' + (t === chosen ? ' chosen' : '')}
+                      title={`Play the ${t} BPM render`}
+                      onClick={(ev) => {
+                        ev.stopPropagation();
+                        player.pickTempo(t, entry);
+                      }}
+                    >
+                      {t}
+                    </button>
+                  ) : (
+                    <span key={t} class={'tempo' + (t === chosen ? ' chosen' : '')}>
+                      {t}
+                    </span>
+                  )
+                )
               )}
             </span>
+            {favouriteState.available && (
+              <button
+                class={'star' + (favourite ? ' on' : '')}
+                aria-label={favourite ? 'Remove from favourites' : 'Add to favourites'}
+                aria-pressed={favourite}
+                title={favourite ? 'Remove from favourites (F)' : 'Add to favourites (F)'}
+                onClick={(ev) => {
+                  ev.stopPropagation();
+                  favourites.toggle(entry);
+                }}
+              >
+                {favourite ? <StarIcon size={16} /> : <StarOutlineIcon size={16} />}
+              </button>
+            )}
           </div>
         );
       }}

@@ -1,6 +1,8 @@
-// Category, key and tempo filters; each offers only values present in the list it narrows.
+// Category, key and tempo filters; each offers only values present in the list it narrows, and
+// one control clears them all.
 
-import { noKey, type ElementFilter, type FilterOptions } from '../library';
+import { isFilterActive, noFilter, noKey, type ElementFilter, type FilterOptions } from '../library';
+import { keyLabel } from '../musicalKeys';
 
 interface Props {
   options: FilterOptions;
@@ -35,7 +37,7 @@ export function FilterBar({ options, filter, onChange, shown, total }: Props) {
       {select(
         'Key',
         filter.key ?? '',
-        options.keys.map((k) => [k, k === noKey ? 'No key' : k]),
+        options.keys.map((k) => [k, k === noKey ? 'No key' : keyLabel(k)]),
         (v) => onChange({ ...filter, key: v || null })
       )}
       {select(
@@ -43,6 +45,11 @@ export function FilterBar({ options, filter, onChange, shown, total }: Props) {
         filter.bpm === null ? '' : String(filter.bpm),
         options.tempos.map((t) => [String(t), `${t} BPM`]),
         (v) => onChange({ ...filter, bpm: v ? Number(v) : null })
+      )}
+      {isFilterActive(filter) && (
+        <button class="link-button clear-filters" onClick={() => onChange(noFilter)}>
+          Clear filters
+        </button>
       )}
       <span class="count" aria-live="polite">
         {shown === total ? `${total}` : `${shown} / ${total}`}

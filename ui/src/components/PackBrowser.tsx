@@ -3,11 +3,12 @@
 import { useState } from 'preact/hooks';
 import { coverUrl } from '../api';
 import { counted, type LibraryPack, type PackEntry } from '../library';
+import { keyLabel } from '../musicalKeys';
 import { VirtualList, type VirtualListHandle } from './VirtualList';
 
 export type PackLayout = 'grid' | 'list';
 
-const gridColumns = 2;
+export const gridColumns = 2;
 const gridRowHeight = 236;
 const listRowHeight = 76;
 
@@ -52,7 +53,7 @@ function PackCard({ entry, selected, onOpen }: { entry: PackEntry; selected: boo
       <Cover pack={p} />
       <span class="pack-text">
         <span class="pack-name">{p.name}</span>
-        <span class="pack-meta">{[p.key, `${p.bpm} BPM`, `v${p.version}`].filter(Boolean).join(' · ')}</span>
+        <span class="pack-meta">{[p.key && keyLabel(p.key), `${p.bpm} BPM`, `v${p.version}`].filter(Boolean).join(' · ')}</span>
         <span class="pack-meta">{[p.author, p.genre].filter(Boolean).join(' · ') || '\u00a0'}</span>
         <span class="pack-meta">
           <span class="pack-count">{counted(entry.count, 'element')}</span>

@@ -1,6 +1,7 @@
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import type { Browser } from 'playwright-core';
 import { handmadeLibrary } from '../../fixtures/library.ts';
+import type { Library } from '../../src/library.ts';
 import { launchBrowser, openPage } from './harness.ts';
 
 let browser: Browser;
@@ -102,10 +103,14 @@ describe('browsing', () => {
     expect(await rowNames(page)).toEqual(['Synth Arp Fm 133 Operator']);
     await s.shot('search');
 
-    // A pack can match (by its author) where none of its elements does.
+    // A pack's author finds the pack and its elements (here only its synths: the filter stays).
     await search.fill('kiln');
     expect(await page.locator('.pack-hits .chip').allTextContents()).toEqual(['C++ Tools']);
+    expect(await rowNames(page)).toEqual(['Synth Arp Fm 133 Operator']);
+    // A pack can match where none of its elements does.
+    await search.fill('sunset');
     expect(await page.locator('.empty.small').textContent()).toContain('the packs above do');
+    await search.fill('kiln');
 
     await page.locator('.pack-hits .chip').click();
     await page.locator('.pack-header').waitFor();
@@ -176,6 +181,149 @@ describe('browsing', () => {
     expect(await s.page.evaluate(() => document.documentElement.dataset.theme)).toBe('dark');
     const rail = (await s.page.locator('.rail').boundingBox())!;
     expect(rail.x + rail.width).toBe(410);
+    await s.context.close();
+  });
+
+  test('favourites: a star on each row, F on the selected one, a view of their own, kept by the plug-in', async () => {
+    const library = handmadeLibrary();
+    const [plus, drive] = library.packs;
+    const s = await openPage(browser, {
+      library,
+      standin: { favourites: [{ packId: drive.id, element: 'Vox_Chop_Am' }, { packId: 'Gone_120_1_0', element: 'Rescanned away' }] },
+    });
+    const { page } = s;
+    await page.getByLabel('Favourites', { exact: true }).click();
+    expect(await rowNames(page)).toEqual(['Vox Chop Am']);
+    expect(await page.locator('.element .element-pack').allTextContents()).toEqual(['Midnight Drive']);
+
+    await page.getByLabel('Back to the library').click();
+    await page.locator('.pack', { hasText: 'Midnight Drive' }).click();
+    const star = (name: string) => page.locator('.element', { hasText: name }).locator('.star');
+    expect(await star('Vox Chop').getAttribute('aria-pressed')).toBe('true');
+    await star('Bass Wobble').click();
+    expect(await star('Bass Wobble').getAttribute('aria-pressed')).toBe('true');
+    // The star is its own control: no preview and no drag.
+    expect(await s.events('playElement')).toEqual([]);
+    expect(await s.events('startDrag')).toEqual([]);
+
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('f');
+    expect(await star('Bass Wobble').getAttribute('aria-pressed')).toBe('false');
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('F');
+    expect(await s.events('setFavourite')).toEqual([
+      { packId: drive.id, element: 'Bass_Wobble_Fm_140_Wavetable', favourite: true },
+      { packId: drive.id, element: 'Bass_Wobble_Fm_140_Wavetable', favourite: false },
+      { packId: drive.id, element: 'Drums_Funk Break_96_Drum_Rack', favourite: true },
+    ]);
+    // F is the page's own key: it never reaches the host.
+    expect(await s.events('forwardKeyDown')).toEqual([]);
+
+    await page.getByLabel('Back to the library').click();
+    await page.locator('.pack', { hasText: 'C++ Tools' }).click();
+    await star('Synth Arp').click();
+    await page.getByLabel('Favourites', { exact: true }).click();
+    expect(await rowNames(page)).toEqual(['Synth Arp Fm 133 Operator', 'Drums Funk Break 96 Drum Rack', 'Vox Chop Am']);
+    await s.shot('favourites');
+    expect(await page.evaluate(() => (window as any).__standin.favourites())).toEqual([
+      { packId: drive.id, element: 'Vox_Chop_Am' },
+      { packId: 'Gone_120_1_0', element: 'Rescanned away' },
+      { packId: drive.id, element: 'Drums_Funk Break_96_Drum_Rack' },
+      { packId: plus.id, element: 'Synth_Arp_Fm_133_Operator' },
+    ]);
+
+    // Filters and search narrow the favourites too.
+    await page.getByLabel('Search', { exact: true }).fill('house');
+    expect(await rowNames(page)).toEqual(['Drums Funk Break 96 Drum Rack', 'Vox Chop Am']);
+    await page.getByLabel('Search', { exact: true }).fill('');
+
+    // Unstarred in the view, gone from the view.
+    await star('Vox Chop').click();
+    expect(await rowNames(page)).toEqual(['Synth Arp Fm 133 Operator', 'Drums Funk Break 96 Drum Rack']);
+    await s.context.close();
+  });
+
+  test('a plug-in that keeps no favourites shows no stars and no favourites view', async () => {
+    const s = await openPage(browser, { library: handmadeLibrary(), standin: { favourites: null } });
+    await s.page.locator('.pack', { hasText: 'Midnight Drive' }).click();
+    await s.page.locator('.element').first().waitFor();
+    expect(await s.page.locator('.star').count()).toBe(0);
+    expect(await s.page.getByLabel('Favourites', { exact: true }).count()).toBe(0);
+    await s.context.close();
+  });
+
+  test('keys in musical spelling and found by any spelling; natural order; one control clears the filters', async () => {
+    const library: Library = handmadeLibrary();
+    const drive = library.packs[1];
+    const sharp = (name: string, key: string) => ({ ...drive.elements[3], name, key, subcategory: 'Chop' });
+    library.packs.push(
+      { ...drive, id: 'Pack 561_Gsm_120_1_0', name: 'Pack 561', key: 'Gsm', coverPath: '', elements: [sharp('Vox_Chop 10_Gsm', 'Gsm')] },
+      { ...drive, id: 'Pack 61_Ab_120_1_0', name: 'Pack 61', key: 'Ab', coverPath: '', elements: [sharp('Vox_Chop 9_Abm', 'Abm'), sharp('Vox_Chop 10_Bb', 'Bb')] }
+    );
+    const s = await openPage(browser, { library });
+    const { page } = s;
+    await page.locator('.pack').first().waitFor();
+    expect(await page.locator('.pack .pack-name').allTextContents()).toEqual(['C++ Tools', 'Midnight Drive', 'Pack 61', 'Pack 561', 'Sunset Tape']);
+    expect(await page.locator('.pack', { hasText: 'Pack 561' }).locator('.pack-meta').first().textContent()).toBe('G♯m · 120 BPM · v1.0');
+    expect(await page.locator('.pack', { hasText: 'Pack 61' }).locator('.pack-meta').first().textContent()).toBe('A♭ · 120 BPM · v1.0');
+
+    const search = page.getByLabel('Search', { exact: true });
+    for (const spelling of ['G#m', 'G♯m', 'A♭m', 'Gsm', 'abm']) {
+      await search.fill(spelling);
+      expect(await rowNames(page), spelling).toEqual(['Vox Chop 9 Abm', 'Vox Chop 10 Gsm']);
+    }
+    expect(await page.locator('.element .element-meta').allTextContents()).toEqual(['Pack 61Vox · Chop · A♭m', 'Pack 561Vox · Chop · G♯m']);
+    // Rows tell pack and element, not where the file lies.
+    expect(await page.locator('.element').first().getAttribute('title')).toBe('Pack 61 · Vox Chop 9 Abm');
+    expect(await page.locator('[title*="/home/"]').count()).toBe(0);
+    await s.shot('search-key-spelling');
+
+    await search.fill('chop');
+    const key = page.getByLabel('Key', { exact: true });
+    expect(await key.locator('option').allTextContents()).toEqual(['Key', 'A♭m', 'Am', 'B♭', 'G♯m']);
+    await key.selectOption('Gsm');
+    await page.getByLabel('Category', { exact: true }).selectOption('Vox');
+    expect(await rowNames(page)).toEqual(['Vox Chop 10 Gsm']);
+    await page.getByRole('button', { name: 'Clear filters' }).click();
+    expect(await rowNames(page)).toEqual(['Vox Chop Am', 'Vox Chop 9 Abm', 'Vox Chop 10 Bb', 'Vox Chop 10 Gsm']);
+    expect(await key.inputValue()).toBe('');
+    expect(await page.getByRole('button', { name: 'Clear filters' }).count()).toBe(0);
+    await s.context.close();
+  });
+
+  test('arrow keys move by row and column in the pack grid, by one in the list', async () => {
+    const library: Library = handmadeLibrary();
+    for (const n of [1, 2, 3]) library.packs.push({ ...library.packs[2], id: `Extra ${n}_120_1_0`, name: `Extra ${n}` });
+    const s = await openPage(browser, { library });
+    const { page } = s;
+    await page.locator('.pack').first().waitFor();
+    // Grid of two columns: C++ Tools, Extra 1 / Extra 2, Extra 3 / Midnight Drive, Sunset Tape.
+    const selected = () => page.locator('.pack.selected .pack-name').textContent();
+    const press = async (key: string) => page.keyboard.press(key);
+    await press('ArrowRight');
+    expect(await selected()).toBe('C++ Tools');
+    await press('ArrowRight');
+    expect(await selected()).toBe('Extra 1');
+    await press('ArrowDown');
+    expect(await selected()).toBe('Extra 3');
+    await press('ArrowDown');
+    expect(await selected()).toBe('Sunset Tape');
+    await press('ArrowLeft');
+    expect(await selected()).toBe('Midnight Drive');
+    await press('ArrowUp');
+    expect(await selected()).toBe('Extra 2');
+    await press('ArrowUp');
+    await press('ArrowUp');
+    expect(await selected()).toBe('C++ Tools');
+    // The grid's own keys never reach the host.
+    expect(await s.events('forwardKeyDown')).toEqual([]);
+
+    await page.getByLabel('Show packs as a list').click();
+    await press('ArrowDown');
+    expect(await selected()).toBe('Extra 1');
+    await press('ArrowLeft');
+    expect(await selected()).toBe('Extra 1');
+    expect(await s.events('forwardKeyDown')).toEqual([{ key: 37 }]);
     await s.context.close();
   });
 });

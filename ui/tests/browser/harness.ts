@@ -55,6 +55,9 @@ export interface PageSetup {
   library: Library | null;
   settings?: Partial<FixtureState['settings']>;
   currentHostBpm?: number;
+  volume?: number;
+  /** False: a host without a tempo (the Standalone), for the resources and the stand-in alike. */
+  hostTempo?: boolean;
   standin?: Record<string, unknown>;
   height?: number;
   loopbackServer?: boolean;
@@ -76,6 +79,8 @@ export async function openPage(browser: Browser, setup: PageSetup): Promise<Sess
   const state = defaultFixtureState(setup.library);
   Object.assign(state.settings, setup.settings);
   if (setup.currentHostBpm !== undefined) state.currentHostBpm = setup.currentHostBpm;
+  if (setup.volume !== undefined) state.volume = setup.volume;
+  if (setup.hostTempo !== undefined) state.hostTempo = setup.hostTempo;
   // Serialised once per library object; a test may swap the library between requests.
   let text = { of: null as Library | null, json: '' };
   const libraryText = () => {
@@ -84,7 +89,8 @@ export async function openPage(browser: Browser, setup: PageSetup): Promise<Sess
   };
 
   const context = await browser.newContext({ viewport: { width: 410, height: setup.height ?? 700 } });
-  await context.addInitScript({ content: `window.__standinOptions = ${JSON.stringify(setup.standin ?? {})};` });
+  const standinOptions = { hostTempo: state.hostTempo, ...setup.standin };
+  await context.addInitScript({ content: `window.__standinOptions = ${JSON.stringify(standinOptions)};` });
   await context.addInitScript({ path: standinScript });
   const respond = (path: string, postData: string | null): FixtureResponse => {
     if (path === '__standin/state') {

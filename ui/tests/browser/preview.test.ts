@@ -40,7 +40,7 @@ describe('preview', () => {
     await page.evaluate((p) => (window as any).__standin.setPeaks(p), peaks);
     await s.emit('playbackProgress', { progress: 0.25 });
     await page.locator('.element.playing canvas.waveform[data-peaks="128"]').waitFor();
-    const invokes = (await s.events('__juce__invoke')) as any[];
+    const invokes = ((await s.events('__juce__invoke')) as any[]).filter((i) => i.name === 'getWaveformPeaks');
     expect(invokes[0]).toEqual({ name: 'getWaveformPeaks', params: [], resultId: invokes[0].resultId });
     expect(await page.locator('.element.playing canvas.waveform').getAttribute('data-progress')).toBe('0.250');
     await s.emit('playbackProgress', { progress: 0.5 });
@@ -71,9 +71,11 @@ describe('preview', () => {
     await s.context.close();
   });
 
-  test('volume slider sends the volume', async () => {
-    const s = await openDrive();
+  test('volume slider starts at the volume in force and sends the volume', async () => {
+    const s = await openDrive({ volume: 0.06 });
     const slider = s.page.getByLabel('Preview volume');
+    await s.page.waitForFunction(() => (document.querySelector('input[type=range]') as HTMLInputElement).value === '0.06');
+    expect(await s.events('setVolume')).toEqual([]);
     await slider.fill('0.5');
     await slider.fill('0.25');
     expect(await s.events('setVolume')).toEqual([{ volume: 0.5 }, { volume: 0.25 }]);
@@ -103,6 +105,49 @@ describe('preview', () => {
     expect(await row(page, 'Bass Wobble').locator('.tempo.chosen').textContent()).toBe('145');
     // A single 120 render is what plays at any tempo.
     expect(await row(page, 'Warm Pad').locator('.tempo.chosen').textContent()).toBe('120');
+    await s.context.close();
+  });
+
+  test('with a host tempo the tempo is information: no control in the header or the rows', async () => {
+    const s = await openDrive({ currentHostBpm: 133 });
+    const { page } = s;
+    expect(await page.getByTestId('tempo').evaluate((e) => e.tagName)).toBe('SPAN');
+    expect(await page.getByTestId('tempo').locator('button').count()).toBe(0);
+    expect(await page.locator('.element .tempos button').count()).toBe(0);
+    expect(await page.getByTestId('tempo').evaluate((e) => getComputedStyle(e).cursor)).toBe('default');
+    await s.context.close();
+  });
+
+  test('without a host tempo the producer picks it: header and row tempos, confirmed by bpmChanged', async () => {
+    const s = await openDrive({ hostTempo: false, standin: { simulate: true } });
+    const { page } = s;
+    const picker = page.getByRole('group', { name: 'Preview tempo' });
+    expect(await picker.getByRole('button').allTextContents()).toEqual(['120', '133', '145']);
+    expect(await picker.getByRole('button', { name: '120' }).getAttribute('aria-pressed')).toBe('true');
+
+    await picker.getByRole('button', { name: '133' }).click();
+    await page.waitForFunction(() => document.querySelector('.tempo-option.current')?.textContent === '133');
+    expect(await s.events('setPreviewTempo')).toEqual([{ bpm: 133 }]);
+    expect(await row(page, 'Bass Wobble').locator('.tempo.chosen').textContent()).toBe('133');
+
+    // A row's render tempo plays that render: the tempo first, the element once it is followed.
+    await row(page, 'Bass Wobble').getByRole('button', { name: '145' }).click();
+    await page.locator('.element.playing').waitFor();
+    expect(await s.events('setPreviewTempo')).toEqual([{ bpm: 133 }, { bpm: 145 }]);
+    expect(await s.events('playElement')).toEqual([{ renders: bass.renders }]);
+    expect(await page.locator('.tempo-option.current').textContent()).toBe('145');
+    expect(await row(page, 'Bass Wobble').locator('.tempo.chosen').textContent()).toBe('145');
+    // Only render tempos the plug-in follows are buttons; other renders stay labels.
+    expect(await row(page, 'Drums Funk Break').locator('.tempos button').allTextContents()).toEqual(['120', '145']);
+    await s.shot('standalone-tempo');
+
+    // A pick while playing plays the same element again at the new tempo.
+    await page.locator('.element.playing canvas.waveform').waitFor();
+    await picker.getByRole('button', { name: '120' }).click();
+    await page.waitForFunction(() => document.querySelector('.tempo-option.current')?.textContent === '120');
+    await page.waitForFunction(() => (window as any).__standin.named('playElement').length === 2);
+    expect(await s.events('playElement')).toEqual([{ renders: bass.renders }, { renders: bass.renders }]);
+    await page.locator('.element.playing', { hasText: 'Bass Wobble' }).waitFor();
     await s.context.close();
   });
 
@@ -222,8 +267,9 @@ describe('keyboard', () => {
     const s = await openPage(browser, { library });
     const { page } = s;
     await page.locator('.pack').first().waitFor();
+    // The first press selects the first pack; in the grid of two columns, right is the next.
     await page.keyboard.press('ArrowDown');
-    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('ArrowRight');
     expect(await page.locator('.pack.selected .pack-name').textContent()).toBe('Midnight Drive');
     await page.keyboard.press('Enter');
     await page.locator('.pack-header').waitFor();
@@ -234,7 +280,7 @@ describe('keyboard', () => {
 });
 
 describe('first run', () => {
-  test('introduction with the e-mail field on the native text path, ending in completeOnboarding', async () => {
+  test('introduction in two steps that asks for nothing, ending in completeOnboarding', async () => {
     const s = await openPage(browser, { library, settings: { onboardingCompleted: false } });
     const { page } = s;
     const dialog = page.getByRole('dialog');
@@ -245,41 +291,17 @@ describe('first run', () => {
     expect(await s.events('forwardKeyDown')).toEqual([]);
     await page.getByRole('button', { name: 'Next' }).click();
     expect(await dialog.textContent()).toContain('Midnight Drive_Am_120_1_0');
-    await page.getByRole('button', { name: 'Next' }).click();
+    await s.shot('onboarding-library');
 
-    const email = page.getByLabel('E-mail');
-    await email.click();
-    const box = (await email.boundingBox())!;
-    expect(await s.events('textInputFocused')).toEqual([
-      { x: Math.round(box.x), y: Math.round(box.y), width: Math.round(box.width), height: Math.round(box.height), value: '' },
-    ]);
-    await s.emit('nativeTextChanged', { value: 'me@' });
-    await s.emit('nativeTextChanged', { value: 'me@example.com' });
-    expect(await email.inputValue()).toBe('me@example.com');
-    await s.shot('onboarding-email');
-    await page.locator('.sheet h1').click();
-    expect(await s.events('textInputBlurred')).toEqual([{}]);
-
-    // Focusing again hands the current text to the native field.
-    await email.click();
-    expect((await s.events('textInputFocused'))[1].value).toBe('me@example.com');
+    // The last step: no field, nothing to type, nothing handed to the native text field.
+    expect(await dialog.locator('input').count()).toBe(0);
+    expect(await page.getByRole('button', { name: 'Next' }).count()).toBe(0);
     expect(await s.events('completeOnboarding')).toEqual([]);
     await page.getByRole('button', { name: 'Get started' }).click();
     expect(await s.events('completeOnboarding')).toEqual([{}]);
+    expect(await s.events('textInputFocused')).toEqual([]);
     await dialog.waitFor({ state: 'detached' });
     expect(s.state.settings.onboardingCompleted).toBe(true);
-    await s.context.close();
-  });
-
-  test('Return in the native field submits the introduction', async () => {
-    const s = await openPage(browser, { library, settings: { onboardingCompleted: false } });
-    const { page } = s;
-    await page.getByRole('button', { name: 'Next' }).click();
-    await page.getByRole('button', { name: 'Next' }).click();
-    await page.getByLabel('E-mail').click();
-    await s.emit('nativeTextSubmit', { value: 'fan@example.com' });
-    await page.getByRole('dialog').waitFor({ state: 'detached' });
-    expect(await s.events('completeOnboarding')).toEqual([{}]);
     await s.context.close();
   });
 

@@ -3,6 +3,7 @@ import { generateLibrary, handmadeLibrary, libraryJson } from '../../fixtures/li
 import {
   applyFilter,
   buildIndex,
+  compareNames,
   counted,
   filterOptions,
   noFilter,
@@ -60,6 +61,35 @@ describe('index', () => {
   });
 });
 
+describe('natural order', () => {
+  test('numbers in names compare by value, case aside', () => {
+    const names = ['Pack 561', 'pack 7', 'Pack 61', 'Pack 061b', 'Pack 6', 'Pack A', 'Pack a'];
+    expect([...names].sort(compareNames)).toEqual(['Pack 6', 'pack 7', 'Pack 61', 'Pack 061b', 'Pack 561', 'Pack A', 'Pack a']);
+  });
+
+  test('packs and their elements are listed in natural order whatever order the JSON has', () => {
+    const base = handmadeLibrary().packs[1];
+    const pack = (name: string, elements: string[]) => ({
+      ...base,
+      id: name + '_120_1_0',
+      name,
+      elements: elements.map((n) => ({ ...base.elements[0], name: n })),
+    });
+    const index = buildIndex({ rootPath: '/lib', packs: [pack('Pack 561', ['Loop 10', 'Loop 9']), pack('Pack 61', ['Loop 2', 'Loop 1'])] });
+    expect(index.packs.map((p) => p.pack.name)).toEqual(['Pack 61', 'Pack 561']);
+    expect(index.elements.map((e) => `${e.pack.name}/${e.element.name}`)).toEqual([
+      'Pack 61/Loop 1',
+      'Pack 61/Loop 2',
+      'Pack 561/Loop 9',
+      'Pack 561/Loop 10',
+    ]);
+    expect(index.packs.map((p) => [p.first, p.count])).toEqual([
+      [0, 2],
+      [2, 2],
+    ]);
+  });
+});
+
 describe('filters', () => {
   const index = handmade();
   const drive = packElements(index, index.packs[1]);
@@ -98,6 +128,11 @@ describe('search', () => {
     ['drum rack', ['Drums_Funk Break_96_Drum_Rack']],
     ['operator', ['Synth_Arp_Fm_133_Operator']],
     ['c++', ['Perc_Shaker_133', 'Synth_Arp_Fm_133_Operator']],
+    // The pack's genre, author and checker find its elements too.
+    ['deep house', ['Bass_Wobble_Fm_140_Wavetable', 'Drums_Funk Break_96_Drum_Rack', 'Live_Instrument_Warm Pad_Am_90_Instrument_Rack', 'Vox_Chop_Am']],
+    ['kiln', ['Perc_Shaker_133', 'Synth_Arp_Fm_133_Operator']],
+    ['qa desk bass', ['Bass_Wobble_Fm_140_Wavetable']],
+    ['techno arp', ['Synth_Arp_Fm_133_Operator']],
     ['nothing like this', []],
   ])('%j finds %j', (query, expected) => {
     expect(names(new Searcher(handmade()).search(query).elements)).toEqual(expected);

@@ -123,17 +123,17 @@ describe('player', () => {
   test('tempo: start-up value, changes, and a mismatch that reads the host tempo from the settings', async () => {
     const { f, player } = setup();
     player.setInitialTempo(128);
-    expect(player.tempo.get()).toEqual({ followedBpm: 120, hostBpm: 128, mismatch: true });
+    expect(player.tempo.get()).toMatchObject({ followedBpm: 120, hostBpm: 128, mismatch: true });
     f.send('bpmChanged', { bpm: 133 });
-    expect(player.tempo.get()).toEqual({ followedBpm: 133, hostBpm: 133, mismatch: false });
+    expect(player.tempo.get()).toMatchObject({ followedBpm: 133, hostBpm: 133, mismatch: false });
     fetchMock.mockResolvedValue({ ok: true, json: async () => ({ onboardingCompleted: true, currentHostBpm: 100 }) });
     f.send('bpmMismatch', undefined);
     expect(player.tempo.get().mismatch).toBe(true);
     await flush();
     await flush();
-    expect(player.tempo.get()).toEqual({ followedBpm: 133, hostBpm: 100, mismatch: true });
+    expect(player.tempo.get()).toMatchObject({ followedBpm: 133, hostBpm: 100, mismatch: true });
     player.setInitialTempo(145);
-    expect(player.tempo.get()).toEqual({ followedBpm: 145, hostBpm: 145, mismatch: false });
+    expect(player.tempo.get()).toMatchObject({ followedBpm: 145, hostBpm: 145, mismatch: false });
     player.dispose();
   });
 
@@ -170,6 +170,84 @@ describe('player', () => {
     } finally {
       vi.useRealTimers();
     }
+  });
+
+  describe('picking the preview tempo without a host tempo', () => {
+    const named = (f: ReturnType<typeof fakeJuce>, name: string) => f.emitted.filter((e) => e.name === name).map((e) => e.payload);
+
+    test('with a host tempo nothing is sent: the host decides', () => {
+      const { f, player } = setup();
+      player.setInitialTempo(120, true);
+      player.pickTempo(133, bass);
+      expect(f.emitted).toEqual([]);
+      player.dispose();
+    });
+
+    test('a row tempo plays the element once the plug-in follows the picked tempo', () => {
+      const { f, player } = setup();
+      player.setInitialTempo(120, false);
+      player.pickTempo(128, bass);
+      expect(f.emitted).toEqual([]);
+
+      player.pickTempo(133, bass);
+      expect(named(f, 'setPreviewTempo')).toEqual([{ bpm: 133 }]);
+      expect(named(f, 'playElement')).toEqual([]);
+      expect(player.tempo.get()).toMatchObject({ followedBpm: 120, pendingBpm: 133 });
+      f.send('bpmChanged', { bpm: 133 });
+      expect(named(f, 'playElement')).toEqual([{ renders: bass.element.renders }]);
+      expect(player.tempo.get()).toMatchObject({ followedBpm: 133, pendingBpm: null, hostTempo: false });
+
+      // The tempo already followed: nothing to change, the element just plays.
+      player.pickTempo(133, drums);
+      expect(named(f, 'setPreviewTempo')).toHaveLength(1);
+      expect(named(f, 'playElement')).toEqual([{ renders: bass.element.renders }, { renders: drums.element.renders }]);
+      player.dispose();
+    });
+
+    test('a playing preview is played again at the new tempo after the change has faded it out', () => {
+      const { f, player } = setup();
+      player.setInitialTempo(120, false);
+      player.play(drums);
+      f.send('playbackProgress', { progress: 0.3 });
+      player.pickTempo(145);
+      f.send('bpmChanged', { bpm: 145 });
+      expect(named(f, 'playElement')).toHaveLength(1);
+      f.send('playbackStopped', undefined);
+      expect(named(f, 'playElement')).toEqual([{ renders: drums.element.renders }, { renders: drums.element.renders }]);
+      expect(player.playback.get()).toMatchObject({ playingId: drums.id, started: false });
+      player.dispose();
+    });
+
+    test('a pick the plug-in never confirms is given up, and stop cancels the replay', () => {
+      vi.useFakeTimers();
+      try {
+        const { f, player } = setup();
+        player.setInitialTempo(120, false);
+        player.pickTempo(133, bass);
+        vi.advanceTimersByTime(2000);
+        expect(player.tempo.get().pendingBpm).toBeNull();
+        f.send('bpmChanged', { bpm: 133 });
+        expect(named(f, 'playElement')).toEqual([]);
+
+        player.pickTempo(145, bass);
+        player.stop();
+        f.send('bpmChanged', { bpm: 145 });
+        expect(named(f, 'playElement')).toEqual([]);
+        player.dispose();
+      } finally {
+        vi.useRealTimers();
+      }
+    });
+  });
+
+  test('the slider starts at the volume in force', () => {
+    const { f, player } = setup();
+    player.setInitialVolume(0.06);
+    expect(player.playback.get().volume).toBe(0.06);
+    player.setInitialVolume(3);
+    expect(player.playback.get().volume).toBe(1);
+    expect(f.emitted).toEqual([]);
+    player.dispose();
   });
 
   test('volume is clamped to the parameter range', () => {
