@@ -1,6 +1,7 @@
 #include "editor/LumbraEditor.h"
 #include "plugin/LumbraProcessor.h"
 #include "support/DiagnosticLog.h"
+#include "support/FavouritesStore.h"
 #include "tests/ScriptedPlayHead.h"
 #include "tests/TestUtilities.h"
 #include "tests/engine/AudioFixtures.h"
@@ -159,8 +160,9 @@ TEST_F (EditorTest, BrowserIsMadeOnTheFirstTickInAWindowAndCoversTheEditor)
 
     const auto functions = page.getInitialisationData()["__juce__functions"];
     ASSERT_TRUE (functions.isArray());
-    EXPECT_EQ (functions.size(), 1);
-    EXPECT_EQ (functions[0].toString(), "getWaveformPeaks");
+    EXPECT_EQ (functions.size(), 2);
+    EXPECT_TRUE (functions.getArray()->contains ("getWaveformPeaks"));
+    EXPECT_TRUE (functions.getArray()->contains ("getFavourites"));
 }
 
 TEST_F (EditorTest, PageResourcesComeFromTheProcessorThroughTheRouter)
@@ -174,6 +176,15 @@ TEST_F (EditorTest, PageResourcesComeFromTheProcessorThroughTheRouter)
         juce::JSON::parse (juce::String::fromUTF8 ((const char*) settings.body.data(), (int) settings.body.size()));
     EXPECT_EQ ((int) parsed["currentHostBpm"], 133);
     EXPECT_EQ (parsed["theme"].toString(), "dark");
+    EXPECT_TRUE ((bool) parsed["hostTempo"]);
+
+    // A project restored at 6 % shows 6 %, not the default.
+    auto* volumeParameter = processor.getParameters().getParameter ("volume");
+    volumeParameter->setValueNotifyingHost (volumeParameter->convertTo0to1 (0.06f));
+    const auto restored = page.requestResource ("/api/global-settings.json");
+    EXPECT_EQ ((double) juce::JSON::parse (
+                   juce::String::fromUTF8 ((const char*) restored.body.data(), (int) restored.body.size()))["volume"],
+               0.06);
 
     const auto info = page.requestResource ("/api/system-info.json");
     ASSERT_EQ (info.status, 200);
@@ -199,6 +210,69 @@ TEST_F (EditorTest, SetVolumeClampsToTheParameterRangeAndDefaultsTo08)
     EXPECT_NEAR (volume(), 1.0f, 1e-6);
     page.emitEventFromPage ("setVolume", makeObject ({}));
     EXPECT_NEAR (volume(), 0.8f, 1e-6);
+}
+
+TEST_F (EditorTest, FavouritesGoThroughTheEditorToOneListPerUser)
+{
+    auto& page = openInWindow();
+    const auto favouritesNow = [&page] (StandInBrowser& on)
+    {
+        const auto call = on.callNativeFunction ("getFavourites", {});
+        EXPECT_TRUE (pumpUntil ([&] { return on.getNativeFunctionResult (call).has_value(); }));
+        return juce::JSON::toString (*on.getNativeFunctionResult (call), true);
+    };
+    EXPECT_EQ (favouritesNow (page), "[]");
+
+    page.emitEventFromPage (
+        "setFavourite",
+        makeObject ({{"packId", "Midnight Drive_Am_120_1_0"}, {"element", "Vox_Chop_Am"}, {"favourite", true}}));
+    page.emitEventFromPage ("setFavourite", makeObject ({{"packId", "P"}, {"element", "E"}, {"favourite", "yes"}}));
+    page.emitEventFromPage ("setFavourite", makeObject ({{"packId", ""}, {"element", "E"}, {"favourite", true}}));
+    const juce::String expected = R"([{"packId": "Midnight Drive_Am_120_1_0", "element": "Vox_Chop_Am"}])";
+    EXPECT_EQ (favouritesNow (page), expected);
+    EXPECT_TRUE (loggedText().contains ("[FAVOURITES] refused a change for  / E"));
+
+    // Another instance's editor shares the list; the file has it once the last editor is gone.
+    LumbraProcessor otherProcessor;
+    auto other = std::make_unique<LumbraEditor> (otherProcessor);
+    other->addToDesktop (0);
+    other->setVisible (true);
+    ASSERT_TRUE (pumpUntil ([&] { return StandInBrowser::findIn (*other) != nullptr; }));
+    EXPECT_EQ (favouritesNow (*StandInBrowser::findIn (*other)), expected);
+    other.reset();
+    editor.reset();
+    EXPECT_EQ (alc::FavouritesStore().getAll(),
+               (std::vector<alc::Favourite> {{"Midnight Drive_Am_120_1_0", "Vox_Chop_Am"}}));
+}
+
+TEST_F (EditorTest, APickedPreviewTempoIsFollowedOnlyWithoutAHostTempoAndToldAsBpmChanged)
+{
+    auto& page = openInWindow();
+    renderBlocks (2, 120.0);
+    page.clearEmittedEvents();
+
+    // With a host tempo the pick is ignored.
+    page.emitEventFromPage ("setPreviewTempo", makeObject ({{"bpm", 133}}));
+    renderBlocks (2, 120.0);
+    pumpFor (150);
+    EXPECT_TRUE (page.getEmittedEvents ("bpmChanged").empty());
+
+    // The Standalone's play head has a position but no tempo.
+    playHead.position = juce::AudioPlayHead::PositionInfo {};
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> buffer (2, 512);
+    processor.processBlock (buffer, midi);
+    const auto settings = page.requestResource ("/api/global-settings.json");
+    EXPECT_FALSE ((bool) juce::JSON::parse (
+        juce::String::fromUTF8 ((const char*) settings.body.data(), (int) settings.body.size()))["hostTempo"]);
+
+    page.emitEventFromPage ("setPreviewTempo", makeObject ({{"bpm", 145}}));
+    processor.processBlock (buffer, midi);
+    pumpFor (150);
+    const auto changed = page.getEmittedEvents ("bpmChanged");
+    ASSERT_EQ (changed.size(), 1u);
+    EXPECT_EQ ((int) changed[0].payload["bpm"], 145);
+    EXPECT_EQ (processor.getPreviewController().getSelectionBpm(), 145);
 }
 
 TEST_F (EditorTest, CompleteOnboardingSavesTheSettingsFile)

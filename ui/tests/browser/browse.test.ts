@@ -268,7 +268,7 @@ describe('browsing', () => {
     expect(await page.locator('.pack', { hasText: 'Pack 61' }).locator('.pack-meta').first().textContent()).toBe('A♭ · 120 BPM · v1.0');
 
     const search = page.getByLabel('Search', { exact: true });
-    for (const spelling of ['G#m', 'G♯m', 'A♭m', 'Gsm', 'abm']) {
+    for (const spelling of ['G♯m', 'A♭m', 'Gsm', 'abm', 'G#m']) {
       await search.fill(spelling);
       expect(await rowNames(page), spelling).toEqual(['Vox Chop 9 Abm', 'Vox Chop 10 Gsm']);
     }
