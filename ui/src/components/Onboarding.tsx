@@ -34,7 +34,7 @@ export function Onboarding({ bridge, onDone }: Props) {
             <ul class="tips">
               <li>Click a loop to hear it; click again or press Esc to stop.</li>
               <li>↑ and ↓ audition the next loop, Enter plays the selected one, F stars it.</li>
-              <li>Previews follow the host tempo: packs come rendered at 120, 133 and 145 BPM.</li>
+              <li>Previews follow the host tempo (in the Standalone, the one you pick): packs come rendered at 120, 133 and 145 BPM.</li>
             </ul>
           </section>
         )}

@@ -301,7 +301,8 @@ describe('first run', () => {
     expect(await s.events('completeOnboarding')).toEqual([{}]);
     expect(await s.events('textInputFocused')).toEqual([]);
     await dialog.waitFor({ state: 'detached' });
-    expect(s.state.settings.onboardingCompleted).toBe(true);
+    // The stand-in tells the fixture server in the background.
+    await expect.poll(() => s.state.settings.onboardingCompleted).toBe(true);
     await s.context.close();
   });
 
