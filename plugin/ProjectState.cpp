@@ -56,7 +56,13 @@ namespace
             return std::nullopt;
         }
 
+        // JUCE reads the count as a signed 32-bit number: a count with the top bit is no text.
         const auto counted = static_cast<std::size_t> (littleEndian32 (bytes + 4));
+        if (counted > 0x7fffffff)
+        {
+            problems.push_back ("the blob's text length is not a length; ignored");
+            return std::nullopt;
+        }
         std::string_view text (reinterpret_cast<const char*> (bytes + xmlBlobHeaderSize),
                                std::min (counted, size - xmlBlobHeaderSize));
         text = text.substr (0, text.find ('\0'));
@@ -74,6 +80,39 @@ namespace
         return text;
     }
 
+    bool isDigit (char c, bool hex) noexcept
+    {
+        return (c >= '0' && c <= '9') || (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
+    }
+
+    /** Whether every '&' starts an entity JUCE's writer uses: a named one of XML's five, or a
+        character number. JUCE's parser reads past the end of its text when a number entity is
+        cut off there.
+    */
+    bool entitiesAreWellFormed (std::string_view text) noexcept
+    {
+        for (auto at = text.find ('&'); at != std::string_view::npos; at = text.find ('&', at + 1))
+        {
+            const auto rest = text.substr (at + 1);
+            const auto name = rest.substr (0, rest.find (';'));
+            if (name.size() == rest.size())
+                return false;
+
+            if (name == "amp" || name == "lt" || name == "gt" || name == "quot" || name == "apos")
+                continue;
+
+            if (name.size() < 2 || name[0] != '#')
+                return false;
+
+            const bool hex = name[1] == 'x' || name[1] == 'X';
+            const auto digits = name.substr (hex ? 2 : 1);
+            if (digits.empty() || digits.size() > 8 ||
+                ! std::all_of (digits.begin(), digits.end(), [hex] (char c) { return isDigit (c, hex); }))
+                return false;
+        }
+        return true;
+    }
+
     /** Whether the text is XML of the plain kind copyXmlToBinary writes, which JUCE's parser
         can read without going deep or expanding entities of the blob's own making.
     */
@@ -87,6 +126,23 @@ namespace
         if (text.find ("<!") != std::string_view::npos)
         {
             problems.push_back ("the XML holds a declaration, comment or section; ignored");
+            return false;
+        }
+
+        // JUCE writes one XML declaration first; a processing instruction anywhere else can send
+        // JUCE's parser into an endless loop.
+        auto body = text;
+        const auto start = body.find_first_not_of (" \t\r\n");
+        if (start != std::string_view::npos && body.compare (start, 5, "<?xml") == 0)
+            body = body.substr (std::min (body.size(), body.find ("?>", start)));
+        if (body.find ("<?") != std::string_view::npos)
+        {
+            problems.push_back ("the XML holds a processing instruction; ignored");
+            return false;
+        }
+        if (! entitiesAreWellFormed (text))
+        {
+            problems.push_back ("the XML holds an entity that is not one of XML's own; ignored");
             return false;
         }
         if (std::count (text.begin(), text.end(), '<') > maxTagOpenings)
