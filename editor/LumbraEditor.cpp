@@ -185,6 +185,11 @@ void LumbraEditor::pollProcessorState()
     if (controller.isPlaying())
         emit ("playbackProgress", alc::page::objectWith ("progress", controller.getProgress()));
 
+    // Notices wait in the controller until a page can hear them: one raised while no editor was
+    // open, or while this page was still loading, reaches the page once its scripts have run.
+    if (! webView->hasPageFinishedLoading())
+        return;
+
     if (controller.consumePlaybackStopped())
         emit ("playbackStopped", {});
 

@@ -1,5 +1,7 @@
 #include "editor/PagePayloads.h"
 
+#include "engine/Volume.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -34,7 +36,9 @@ std::optional<RenderMap> renderMapFromPayload (const juce::var& payload)
 
 float volumeFromPayload (const juce::var& payload)
 {
-    return static_cast<float> (payload.getProperty ("volume", 0.8));
+    constexpr float missingVolume = 0.8f;
+    // A text such as "nan" or "inf" reads as that number; it counts as missing.
+    return limitVolume (static_cast<double> (payload.getProperty ("volume", missingVolume)), missingVolume);
 }
 
 juce::var peaksToVar (const std::vector<float>& peaks)

@@ -24,7 +24,7 @@ std::int32_t leadingInteger (const juce::String& text);
 */
 std::optional<RenderMap> renderMapFromPayload (const juce::var& payload);
 
-/** "setVolume"'s value: "volume" as a float, 0.8 when missing. */
+/** "setVolume"'s value: "volume" limited to 0 to 1; 0.8 when missing or not a finite number. */
 float volumeFromPayload (const juce::var& payload);
 
 /** The waveform peaks as the array "getWaveformPeaks" completes with; values that are not

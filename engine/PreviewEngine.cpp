@@ -2,6 +2,7 @@
 
 #include "engine/RenderChoice.h"
 #include "engine/RenderTempos.h"
+#include "engine/Volume.h"
 #include "support/DiagnosticLog.h"
 #include "support/NumberFormat.h"
 
@@ -72,13 +73,18 @@ void PreviewEngine::prepare (double sampleRate, int samplesPerBlock)
 
 void PreviewEngine::setVolume (float volume)
 {
-    volumeTarget.store (juce::jlimit (0.0f, 1.0f, volume));
+    // Whoever calls, a volume that is not a number must never become the gain.
+    volumeTarget.store (limitVolume (static_cast<double> (volume)));
     volumeChanged.store (true, std::memory_order_release);
 }
 
 void PreviewEngine::requestStop()
 {
-    stopRequested.exchange (true);
+    // Nothing to fade while nothing plays. A stale request would otherwise fade the last loop in
+    // again at the next block (after every prepare, as hosts release and prepare on each change)
+    // and report a stop that nobody saw start.
+    if (playing.load())
+        stopRequested.exchange (true);
 }
 
 void PreviewEngine::loadRenders (const RenderMap& renders, double bpm)

@@ -63,7 +63,10 @@ private:
         bool synced = false;
         double ppq = 0.0;
         double bpm = 0.0;
+        double quarterNotesPerSample = 0.0;
     };
+
+    double quarterNotesPerSample (double bpm) const noexcept;
 
     Transport followTransport (const juce::Optional<juce::AudioPlayHead::PositionInfo>& position, double bpm,
                                int loopLength);

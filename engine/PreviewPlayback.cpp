@@ -25,7 +25,9 @@ namespace
 
 void PreviewEngine::process (juce::AudioBuffer<float>& buffer, juce::AudioPlayHead* playHead, double bpm)
 {
-    if (! playing.load() && ! stopRequested.load())
+    // A request that raced the end of a fade-out (or the stop of a preview) finds nothing to
+    // stop: playing covers every fade, so idle means silent.
+    if (! playing.load())
         return;
 
     const juce::SpinLock::ScopedTryLockType lock (bufferLock);
@@ -82,12 +84,16 @@ PreviewEngine::followTransport (const juce::Optional<juce::AudioPlayHead::Positi
 {
     Transport transport;
     transport.bpm = bpm;
+    transport.quarterNotesPerSample = quarterNotesPerSample (bpm);
 
     if (! position.hasValue())
         return transport;
 
     if (const auto hostBpm = position->getBpm())
+    {
         transport.bpm = *hostBpm;
+        transport.quarterNotesPerSample = quarterNotesPerSample (*hostBpm);
+    }
 
     if (position->getIsPlaying())
     {
@@ -123,13 +129,25 @@ PreviewEngine::followTransport (const juce::Optional<juce::AudioPlayHead::Positi
     return transport;
 }
 
+double PreviewEngine::quarterNotesPerSample (double bpm) const noexcept
+{
+    // The host's position moves on by its own samples. The loop may have been prepared for
+    // another rate (the host changed it since), and reading on at the loop's rate would run
+    // ahead within each block and snap back at the next.
+    auto rate = hostSampleRate.load();
+    if (! (rate > 0.0))
+        rate = static_cast<double> (current->sampleRate);
+
+    return bpm / (rate * 60.0);
+}
+
 void PreviewEngine::render (juce::AudioBuffer<float>& buffer, const Transport& transport)
 {
     const auto numSamples = buffer.getNumSamples();
     const auto numOutputChannels = buffer.getNumChannels();
     const auto loopLength = current->loopLength;
     const auto numLoopChannels = current->audio.getNumChannels();
-    const auto quarterNotesPerSample = transport.bpm / (static_cast<double> (current->sampleRate) * 60.0);
+    const auto quarterNotesPerSample = transport.quarterNotesPerSample;
     const auto start = freePosition.load();
 
     const auto* fading = outgoing != nullptr && outgoing->audio.getNumSamples() > 0 && outgoing->loopLength > 0
@@ -203,8 +221,7 @@ void PreviewEngine::finishBlock (int numSamples, const Transport& transport)
 
     if (transport.synced)
     {
-        const auto k = transport.bpm / (static_cast<double> (current->sampleRate) * 60.0);
-        progress.store (loopPhase (transport.ppq + numSamples * k));
+        progress.store (loopPhase (transport.ppq + numSamples * transport.quarterNotesPerSample));
     }
     else
     {

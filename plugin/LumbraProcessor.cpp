@@ -3,8 +3,12 @@
 #include "content/LocalContentProvider.h"
 #include "editor/LumbraEditor.h"
 #include "engine/RenderTempos.h"
+#include "engine/Volume.h"
 #include "platform/HostProcess.h"
 #include "plugin/PluginIdentity.h"
+#include "plugin/ProjectState.h"
+#include "support/DiagnosticLog.h"
+#include "support/PathText.h"
 
 namespace
 {
@@ -15,7 +19,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
     layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID {volumeParameterId, 1}, "Volume",
                                                              juce::NormalisableRange<float> (0.0f, 1.0f, 0.01f, 1.0f),
-                                                             1.0f));
+                                                             alc::defaultVolume));
     return layout;
 }
 
@@ -152,7 +156,9 @@ void LumbraProcessor::changeProgramName (int, const juce::String&) {}
 void LumbraProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     auto state = parameters.copyState();
-    state.setProperty ("libraryPath", juce::String::fromUTF8 (contentProvider->getLibraryPath().c_str()), nullptr);
+    // The path's text, so a folder whose name is not UTF-8 comes back byte for byte.
+    state.setProperty ("libraryPath",
+                       juce::String::fromUTF8 (alc::pathText (contentProvider->getLibraryPath()).c_str()), nullptr);
 
     if (const auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
@@ -160,18 +166,20 @@ void LumbraProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void LumbraProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr)
+    // The blob comes from a project file and may hold anything: only the volume and the folder
+    // it names, read and checked, reach the parameters and the provider.
+    const auto reading = alc::readProjectState (data, sizeInBytes > 0 ? static_cast<std::size_t> (sizeInBytes) : 0);
+    for (const auto& problem : reading.problems)
+        alc::DiagnosticLog::getInstance().log ("[SYSTEM] Project state: " + juce::String::fromUTF8 (problem.c_str()));
+
+    if (! reading.state.has_value())
         return;
 
-    const auto tree = juce::ValueTree::fromXml (*xml);
-    if (! tree.isValid())
-        return;
-
-    parameters.replaceState (tree);
+    if (auto* volume = parameters.getParameter (volumeParameterId))
+        volume->setValueNotifyingHost (volume->convertTo0to1 (reading.state->volume));
     engine.setVolume (*parameters.getRawParameterValue (volumeParameterId));
 
-    const auto path = toUtf8 (tree.getProperty ("libraryPath").toString());
+    const auto& path = reading.state->libraryPath;
     if (! path.empty() && path != contentProvider->getLibraryPath())
         contentProvider = std::make_unique<alc::LocalContentProvider> (path);
 }

@@ -6,6 +6,7 @@ namespace web
 namespace
 {
     int enabledScopes = 0;
+    int heldPageLoadScopes = 0;
 } // namespace
 
 StandInBrowser::ScopedEnable::ScopedEnable()
@@ -21,6 +22,25 @@ StandInBrowser::ScopedEnable::~ScopedEnable()
 bool StandInBrowser::isEnabledForAllBrowsers()
 {
     return enabledScopes > 0;
+}
+
+StandInBrowser::ScopedHeldPageLoads::ScopedHeldPageLoads()
+{
+    ++heldPageLoadScopes;
+}
+
+StandInBrowser::ScopedHeldPageLoads::~ScopedHeldPageLoads()
+{
+    --heldPageLoadScopes;
+}
+
+void StandInBrowser::finishPageLoad()
+{
+    if (! pageLoaded || pageLoadFinished)
+        return;
+
+    pageLoadFinished = true;
+    connection.pageLoaded (getCurrentUrl());
 }
 
 StandInBrowser* StandInBrowser::of (WebBrowserComponent& browser)
@@ -121,8 +141,11 @@ void StandInBrowser::navigate (const juce::String& url)
 {
     navigations.add (url);
     pageLoaded = true;
+    pageLoadFinished = false;
     connection.pageCommitted (url);
-    connection.pageLoaded (url);
+
+    if (heldPageLoadScopes == 0)
+        finishPageLoad();
 }
 
 void StandInBrowser::emitToPage (const juce::String& eventId, const juce::String& payloadJson)
@@ -140,6 +163,7 @@ void StandInBrowser::emitToPage (const juce::String& eventId, const juce::String
 void StandInBrowser::unloadPage()
 {
     pageLoaded = false;
+    pageLoadFinished = false;
 }
 
 } // namespace web

@@ -31,7 +31,9 @@ namespace web
     Everything runs synchronously on the calling (message) thread, with one exception: a native
     function's completion called from another thread arrives through the message queue, so pump
     it (e.g. juce::MessageManager::getInstance()->runDispatchLoopUntil) before reading the result.
-    The stand-in's page counts as loaded as soon as goToURL names an address under the root.
+    The stand-in's page counts as loaded as soon as goToURL names an address under the root;
+    while a ScopedHeldPageLoads lives, its load only commits then (window.__JUCE__ exists, as in
+    a real browser before the page's own scripts have run) and finishes at finishPageLoad().
 */
 class StandInBrowser : public BrowserBackend
 {
@@ -48,6 +50,20 @@ public:
     };
 
     static bool isEnabledForAllBrowsers();
+
+    /** While at least one of these lives, stand-ins made in this process commit each page at once
+        but finish loading it only when the test calls finishPageLoad(). Message thread only.
+    */
+    class ScopedHeldPageLoads
+    {
+    public:
+        ScopedHeldPageLoads();
+        ~ScopedHeldPageLoads();
+        JUCE_DECLARE_NON_COPYABLE (ScopedHeldPageLoads)
+    };
+
+    /** Finishes the load of the current page, as the browser does once the page's scripts ran. */
+    void finishPageLoad();
 
     /** The stand-in behind this component, or null when it runs a real browser. */
     static StandInBrowser* of (WebBrowserComponent& browser);
@@ -128,6 +144,7 @@ private:
     WebBrowserComponent* owner = nullptr;
     juce::StringArray navigations;
     bool pageLoaded = false;
+    bool pageLoadFinished = false;
     std::vector<EmittedEvent> emittedEvents;
     std::map<int, juce::var> nativeResults;
     int nextResultId = 0;

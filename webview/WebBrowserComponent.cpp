@@ -140,11 +140,24 @@ public:
     }
 
     // Only our own pages carry the bridge; a blank page (unloaded while hidden) gets no events.
-    void pageCommitted (const juce::String& url) override { pageReady = protocol::isUnderResourceProviderRoot (url); }
+    void pageCommitted (const juce::String& url) override
+    {
+        pageReady = protocol::isUnderResourceProviderRoot (url);
+        pageFinished = false;
+    }
 
-    void pageLoaded (const juce::String&) override {}
+    void pageLoaded (const juce::String& url) override
+    {
+        pageFinished = pageReady && protocol::isUnderResourceProviderRoot (url);
+    }
 
-    void navigationStarted() { pageReady = false; }
+    void navigationStarted()
+    {
+        pageReady = false;
+        pageFinished = false;
+    }
+
+    bool hasPageFinishedLoading() const { return pageFinished; }
 
     void emit (const juce::Identifier& eventId, const juce::var& payload)
     {
@@ -211,6 +224,7 @@ private:
     Options options;
     BrowserBackend* backend = nullptr;
     bool pageReady = false;
+    bool pageFinished = false;
 };
 
 //==============================================================================
@@ -280,6 +294,11 @@ void WebBrowserComponent::emitEventIfBrowserIsVisible (const juce::Identifier& e
 {
     if (isVisible())
         bridge->emit (eventId, payload);
+}
+
+bool WebBrowserComponent::hasPageFinishedLoading() const
+{
+    return bridge->hasPageFinishedLoading();
 }
 
 juce::String WebBrowserComponent::getResourceProviderRoot()

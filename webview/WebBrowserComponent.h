@@ -137,6 +137,12 @@ public:
     */
     void emitEventIfBrowserIsVisible (const juce::Identifier& eventId, const juce::var& payload);
 
+    /** Whether the page shown has finished loading: its scripts have run, so its listeners hear
+        the events sent from now on. False from goToURL (or a reload) until then. A page commits,
+        and takes events, earlier; events sent before its scripts ran find nobody listening.
+    */
+    bool hasPageFinishedLoading() const;
+
     /** Makes the page's browser let go of the pointer, then calls ready on the message thread.
         Call it before starting a native drag from a gesture that began in the page: the press
         that began it may have given the pointer to the browser, and a drag needs the pointer.

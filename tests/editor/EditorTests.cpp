@@ -1,4 +1,5 @@
 #include "editor/LumbraEditor.h"
+#include "editor/PagePayloads.h"
 #include "plugin/LumbraProcessor.h"
 #include "support/DiagnosticLog.h"
 #include "support/FavouritesStore.h"
@@ -13,6 +14,8 @@
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
+
+#include <cmath>
 
 // Xlib's event-type macros collide with juce::KeyPress.
 constexpr int xKeyPressEvent = KeyPress;
@@ -275,6 +278,33 @@ TEST_F (EditorTest, APickedPreviewTempoIsFollowedOnlyWithoutAHostTempoAndToldAsB
     EXPECT_EQ (processor.getPreviewController().getSelectionBpm(), 145);
 }
 
+TEST_F (EditorTest, SetVolumeThatIsNotAFiniteNumberNeverReachesTheOutput)
+{
+    auto& page = openInWindow();
+    playUntilAudible (page);
+
+    for (const auto& sent : {juce::var ("nan"), juce::var ("inf"), juce::var ("-inf"), juce::var (1.0e300)})
+    {
+        page.emitEventFromPage ("setVolume", makeObject ({{"volume", 0.25}}));
+        page.emitEventFromPage ("setVolume", makeObject ({{"volume", sent}}));
+        EXPECT_TRUE (std::isfinite (volume())) << sent.toString();
+
+        juce::MidiBuffer midi;
+        bool allFinite = true;
+        for (int block = 0; block < 8; ++block)
+        {
+            juce::AudioBuffer<float> buffer (2, 512);
+            processor.processBlock (buffer, midi);
+            for (int i = 0; i < 512; ++i)
+                allFinite =
+                    allFinite && std::isfinite (buffer.getSample (0, i)) && std::isfinite (buffer.getSample (1, i));
+            lastMagnitude = buffer.getMagnitude (0, 512);
+        }
+        EXPECT_TRUE (allFinite) << sent.toString();
+        EXPECT_GT (lastMagnitude, 0.01f) << sent.toString();
+    }
+}
+
 TEST_F (EditorTest, CompleteOnboardingSavesTheSettingsFile)
 {
     auto& page = openInWindow();
@@ -343,6 +373,37 @@ TEST_F (EditorTest, TempoChangesBetweenTicksGiveOneEventWithTheNewestTempoAfterT
     const auto mismatch = page.getEmittedEvents ("bpmMismatch");
     ASSERT_EQ (mismatch.size(), 1u);
     EXPECT_TRUE (mismatch.front().payload.isVoid());
+}
+
+TEST_F (EditorTest, NoticesRaisedWithoutAnEditorReachTheNextPageOnceItHasLoaded)
+{
+    editor.reset();
+
+    // No editor: a preview plays, a tempo change stops it, then the host leaves the render tempos.
+    const auto renders = alc::page::renderMapFromPayload (rendersPayload());
+    ASSERT_TRUE (renders.has_value());
+    processor.getPreviewController().loadRenders (*renders);
+    renderBlocks (4);
+    renderBlocks (1, 133.0);
+    renderBlocks (10, 133.0);
+    renderBlocks (1, 128.0);
+    ASSERT_FALSE (processor.getPreviewController().isPlaying());
+
+    StandInBrowser::ScopedHeldPageLoads held;
+    editor = std::make_unique<LumbraEditor> (processor);
+    auto& page = openInWindow();
+    pumpFor (300);
+    EXPECT_TRUE (page.getEmittedEvents().empty()) << "the page's scripts have not run yet";
+    page.clearEmittedEvents();
+
+    page.finishPageLoad();
+    pumpFor (300);
+
+    std::vector<juce::String> names;
+    for (const auto& event : page.getEmittedEvents())
+        names.push_back (event.eventId);
+    ASSERT_EQ (names, (std::vector<juce::String> {"playbackStopped", "bpmChanged", "bpmMismatch"}));
+    EXPECT_EQ ((int) page.getEmittedEvents ("bpmChanged").front().payload["bpm"], 133);
 }
 
 TEST_F (EditorTest, AStopThatEndsWhileTheBrowserIsHiddenIsNeverReported)

@@ -47,11 +47,21 @@ TEST (PagePayloads, RendersObjectBecomesARenderMap)
     EXPECT_FALSE (renderMapFromPayload (juce::var (3)).has_value());
 }
 
-TEST (PagePayloads, VolumeDefaultsTo08)
+TEST (PagePayloads, VolumeIsLimitedAndDefaultsTo08WhenMissingOrNotAFiniteNumber)
 {
-    EXPECT_FLOAT_EQ (volumeFromPayload (parse (R"({"volume": 0.25})")), 0.25f);
-    EXPECT_FLOAT_EQ (volumeFromPayload (parse (R"({"volume": 1.5})")), 1.5f);
-    EXPECT_FLOAT_EQ (volumeFromPayload (parse (R"({})")), 0.8f);
+    struct Case
+    {
+        const char* json;
+        float expected;
+    };
+
+    for (const auto& c :
+         {Case {R"({"volume": 0.25})", 0.25f}, Case {R"({"volume": 1.5})", 1.0f}, Case {R"({"volume": -2})", 0.0f},
+          Case {R"({"volume": 1e300})", 1.0f}, Case {R"({"volume": -1e300})", 0.0f},
+          Case {R"({"volume": "0.5"})", 0.5f}, Case {R"({"volume": "nan"})", 0.8f}, Case {R"({"volume": "inf"})", 0.8f},
+          Case {R"({"volume": "-inf"})", 0.8f}, Case {R"({"volume": "1e999"})", 0.8f}, Case {R"({})", 0.8f}})
+        EXPECT_FLOAT_EQ (volumeFromPayload (parse (c.json)), c.expected) << c.json;
+
     EXPECT_FLOAT_EQ (volumeFromPayload (juce::var()), 0.8f);
 }
 

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 using namespace engine_testing;
 using Access = alc::PreviewEngineTestAccess;
 
@@ -241,4 +244,63 @@ TEST_F (PlaybackTest, ABusyLockSkipsTheBlockAndLogsIt)
     EXPECT_EQ (Access::freePosition (engine), 100) << "a skipped block does not advance";
 
     EXPECT_EQ (readPosition (processBlock (engine, 100, nullptr), 0), 100.0);
+}
+
+TEST_F (PlaybackTest, SyncedPlaybackFollowsTheHostAcrossBlocksAfterItsRateChanged)
+{
+    // A render at 120 whose loop is its full 32 beats, prepared while the host ran at 44.1 kHz.
+    engine.prepare (44100.0, 512);
+    engine.setVolume (1.0f);
+    constexpr int loopLength = 705600;
+    startSynced (positionLoop (loopLength));
+
+    // The host now runs at 96 kHz; the loop stays as it was prepared.
+    constexpr double hostRate = 96000.0;
+    engine.prepare (hostRate, 512);
+    engine.setVolume (1.0f);
+
+    const auto quarterNotesPerSample = 120.0 / 60.0 / hostRate;
+    const auto loopSamplesPerSample = quarterNotesPerSample / 32.0 * loopLength;
+    double ppq = 4.0;
+    auto nextBlock = [&]
+    {
+        host.play (ppq);
+        ppq += 512 * quarterNotesPerSample;
+        return processBlock (engine, 512, &host);
+    };
+
+    for (int b = 0; b < 4; ++b) // the volume's glide from the prepared level ends
+        nextBlock();
+
+    double previous = -1.0;
+    for (int b = 0; b < 8; ++b)
+    {
+        const auto out = nextBlock();
+        for (int i = 0; i < 512; ++i)
+        {
+            const auto position = readPosition (out, i);
+            if (previous >= 0.0)
+                ASSERT_NEAR (position - previous, loopSamplesPerSample, 0.05) << "block " << b << ", sample " << i;
+            previous = position;
+        }
+    }
+    EXPECT_NEAR (previous, (ppq - quarterNotesPerSample) / 32.0 * loopLength, 0.05) << "where the host is";
+}
+
+TEST_F (PlaybackTest, VolumesThatAreNotNumbersPlayAtFullLevel)
+{
+    engine.prepare (44100.0, 512);
+    engine.installLoop (makeConstantLoop (0.5f, 5000));
+
+    for (const auto volume : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity()})
+    {
+        engine.setVolume (0.25f);
+        processSamples (engine, 2048, 512, nullptr);
+        engine.setVolume (volume);
+        const auto out = processSamples (engine, 4096, 512, nullptr);
+        for (int i = 0; i < out.getNumSamples(); ++i)
+            ASSERT_TRUE (std::isfinite (out.getSample (0, i))) << volume << ", sample " << i;
+        EXPECT_FLOAT_EQ (out.getSample (0, 4095), 0.5f) << volume;
+    }
 }

@@ -1,4 +1,5 @@
 #include "EngineTestSupport.h"
+#include "plugin/LumbraProcessor.h"
 #include "support/DiagnosticLog.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <limits>
 
 // Counts heap calls and mutex waits made by a thread while it is armed. The hooks replace the
 // C library's allocator entry points for this program only, so they also see what operator
@@ -136,8 +138,19 @@ TEST (RealtimeSafety, ProcessNeverAllocatesFreesOrWaits)
         run (1, &host);
     }
 
+    engine.prepare (96000.0, 512); // the host changes its rate under a synced loop
+    engine.setVolume (std::numeric_limits<float>::quiet_NaN());
+    for (int b = 0; b < 4; ++b)
+    {
+        host.play (7.0 + b * 0.01);
+        run (1, &host);
+    }
+    engine.prepare (44100.0, 512); // and back
+
     host.stop (7.0);
     run (8, &host); // host stop, fade-out, stopped notice
+    engine.requestStop();
+    run (2, &host); // a stop asked of nothing playing
 
     engine.installLoop (makeConstantLoop (0.5f, 5000, 2));
     {
@@ -147,6 +160,37 @@ TEST (RealtimeSafety, ProcessNeverAllocatesFreesOrWaits)
     engine.requestStop();
     run (8, nullptr);
     EXPECT_FALSE (engine.isPlaying());
+
+    alc::DiagnosticLog::getInstance().flushPending();
+}
+
+TEST (RealtimeSafety, TheProcessorsBlockNeverAllocatesFreesOrWaits)
+{
+    LumbraProcessor processor;
+    ScriptedPlayHead host;
+    processor.setPlayHead (&host);
+    processor.prepareToPlay (44100.0, 512);
+    processor.getEngine().installLoop (makeConstantLoop (0.5f, 5000, 2));
+    alc::DiagnosticLog::getInstance().flushPending();
+
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+    const juce::String volumeId ("volume");
+    for (int b = 0; b < 40; ++b)
+    {
+        // Host automation arrives on the audio thread, a value that is not a number included;
+        // tempo changes stop the preview and raise notices.
+        host.stop (0.0, b < 20 ? 120.0 : 133.0 + (b % 2) * 12.0);
+        block.clear();
+        const Armed check;
+        if (b % 5 == 0)
+            processor.parameterChanged (volumeId, std::numeric_limits<float>::quiet_NaN());
+        processor.processBlock (block, midi);
+        EXPECT_EQ (allocations.load(), 0) << "block " << b;
+        EXPECT_EQ (releases.load(), 0) << "block " << b;
+        EXPECT_EQ (mutexWaits.load(), 0) << "block " << b;
+    }
+    EXPECT_FALSE (processor.getPreviewController().isPlaying());
 
     alc::DiagnosticLog::getInstance().flushPending();
 }

@@ -1,8 +1,11 @@
 #include "plugin/LumbraProcessor.h"
 #include "tests/ScriptedPlayHead.h"
 #include "tests/TestUtilities.h"
+#include "tests/engine/AudioFixtures.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace
 {
@@ -32,6 +35,53 @@ struct ProcessorTest : ::testing::Test
         juce::MidiBuffer midi;
         processor.processBlock (buffer, midi);
         lastOutputMagnitude = buffer.getMagnitude (0, 512);
+    }
+
+    /** Starts a preview of a short tone through the controller, as the page's "playElement" does. */
+    void startPreview()
+    {
+        const auto file =
+            audio_fixtures::writeWav (testing_utilities::freshFolder ("renders").getChildFile ("Tone_120.wav"),
+                                      audio_fixtures::makeTone (2, 44100, 44100.0), 44100.0);
+        processor.getPreviewController().loadRenders ({{120, file.getFullPathName().toStdString()}});
+        ASSERT_TRUE (processor.getPreviewController().isPlaying());
+    }
+
+    struct Rendered
+    {
+        bool allFinite = true;
+        float peak = 0.0f;
+    };
+
+    /** Runs blocks of silence through the processor and looks at every output sample. */
+    Rendered render (int numBlocks, int blockSize = 512)
+    {
+        Rendered rendered;
+        juce::MidiBuffer midi;
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            buffer.clear();
+            processor.processBlock (buffer, midi);
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                {
+                    const auto sample = buffer.getSample (ch, i);
+                    rendered.allFinite = rendered.allFinite && std::isfinite (sample);
+                    rendered.peak = std::max (rendered.peak, std::abs (sample));
+                }
+        }
+        return rendered;
+    }
+
+    /** This processor's own state blob with the volume's value replaced by text. */
+    juce::MemoryBlock stateWithVolumeText (const juce::String& value)
+    {
+        auto tree = processor.getParameters().copyState();
+        tree.getChildWithProperty ("id", "volume").setProperty ("value", value, nullptr);
+        juce::MemoryBlock blob;
+        juce::AudioProcessor::copyXmlToBinary (*tree.createXml(), blob);
+        return blob;
     }
 
     float volume()
@@ -262,4 +312,68 @@ TEST_F (ProcessorTest, SystemInformationKeysInOrder)
 
     LumbraProcessor other;
     EXPECT_NE (other.getSystemInfo()["sessionId"].toString(), sessionId);
+}
+
+TEST_F (ProcessorTest, VolumesThatAreNotNumbersFallBackToTheDefaultAndTheOutputStaysFinite)
+{
+    startPreview();
+    ASSERT_GT (render (8).peak, 0.01f);
+
+    for (const auto* text : {"nan", "inf", "-inf", "1e999", "-nan"})
+    {
+        processor.getParameters().getParameter ("volume")->setValueNotifyingHost (0.5f);
+        const auto blob = stateWithVolumeText (text);
+        processor.setStateInformation (blob.getData(), (int) blob.getSize());
+
+        EXPECT_FLOAT_EQ (volume(), 1.0f) << text;
+        const auto rendered = render (8);
+        EXPECT_TRUE (rendered.allFinite) << "state volume " << text;
+        EXPECT_GT (rendered.peak, 0.01f) << "state volume " << text;
+    }
+
+    // A host's automation reaches the engine through the parameter without any other check.
+    for (const auto value : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
+    {
+        processor.parameterChanged ("volume", value);
+        const auto rendered = render (8);
+        EXPECT_TRUE (rendered.allFinite) << "automation " << value;
+        EXPECT_GT (rendered.peak, 0.01f) << "automation " << value;
+    }
+}
+
+TEST_F (ProcessorTest, AfterAPreviewEndedReleaseAndPrepareStaySilentAndRaiseNoNotice)
+{
+    auto& controller = processor.getPreviewController();
+
+    // Ended by the page's stop, and by the host's transport stopping under a synced preview.
+    for (const bool byHostStop : {false, true})
+    {
+        playHead.stop();
+        startPreview();
+        ASSERT_GT (render (8).peak, 0.01f);
+
+        if (byHostStop)
+        {
+            playHead.play (0.0);
+            render (4);
+            playHead.stop (2.0);
+        }
+        else
+        {
+            controller.stop();
+        }
+        render (12);
+        ASSERT_FALSE (controller.isPlaying());
+        ASSERT_TRUE (controller.consumePlaybackStopped());
+
+        // A buffer-size change, a rate change, a re-activation.
+        for (const auto& [rate, blockSize] : {std::pair {44100.0, 256}, std::pair {48000.0, 512}})
+        {
+            processor.releaseResources();
+            processor.prepareToPlay (rate, blockSize);
+            EXPECT_EQ (render (12, blockSize).peak, 0.0f) << rate << " host stop " << byHostStop;
+            EXPECT_FALSE (controller.isPlaying());
+            EXPECT_FALSE (controller.consumePlaybackStopped()) << "no stop was asked of a playing preview";
+        }
+    }
 }

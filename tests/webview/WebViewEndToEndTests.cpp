@@ -157,8 +157,11 @@ TEST (WebViewEndToEnd, PageTalksToThePlugInThroughTheRealBrowser)
     browser->emitEventIfBrowserIsVisible ("fromCpp", juce::var ("too early"));
     browser->goToURL (web::WebBrowserComponent::getResourceProviderRoot());
     browser->emitEventIfBrowserIsVisible ("fromCpp", juce::var ("still too early"));
+    EXPECT_FALSE (browser->hasPageFinishedLoading());
 
     ASSERT_TRUE (pumpUntil ([&] { return pageDone; }, 60000)) << "the page never finished; reports: " << reports.size();
+    EXPECT_TRUE (pumpUntil ([&] { return browser->hasPageFinishedLoading(); }, 10000))
+        << "the browser reports the end of the page's load";
     EXPECT_FALSE (reports.count ("error")) << reports["error"].toString();
     EXPECT_EQ (juce::JSON::toString (reports["platform"], true), R"(["linux"])");
     EXPECT_EQ (juce::JSON::toString (reports["functions"], true), R"(["addNumbers"])");
@@ -194,6 +197,7 @@ TEST (WebViewEndToEnd, PageTalksToThePlugInThroughTheRealBrowser)
         [] { return loggedText().contains ("[WEBVIEW] browser helper ended (killed by signal 9)"); }, 10000));
     browser->emitEventIfBrowserIsVisible ("fromCpp", juce::var ("after the crash"));
     browser->goToURL (web::WebBrowserComponent::getResourceProviderRoot());
+    EXPECT_FALSE (browser->hasPageFinishedLoading()) << "no browser is left to load it";
     browser->setBounds (0, 0, 600, 400);
     EXPECT_TRUE (screenshotShows ("webview-e2e-after-crash.png", 0xff151517u));
 
