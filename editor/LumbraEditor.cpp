@@ -234,14 +234,14 @@ void LumbraEditor::startNativeDrag (const juce::String& path)
 {
     log ("[DRAG] calling performExternalDragDropOfFiles");
     juce::WeakReference<LumbraProcessor> owner (&processor);
-    const auto started =
-        performExternalDragDropOfFiles (juce::StringArray {alc::platform::dragItemForPath (path)}, false, webView.get(),
-                                        [owner]
-                                        {
-                                            if (auto* p = owner.get())
-                                                p->getPreviewController().stop();
-                                            log ("[DRAG] completionCallback fired (preview stopped)");
-                                        });
+    const auto started = performExternalDragDropOfFiles (
+        juce::StringArray {alc::platform::dragItemForPath (path.toStdString())}, false, webView.get(),
+        [owner]
+        {
+            if (auto* p = owner.get())
+                p->getPreviewController().stop();
+            log ("[DRAG] completionCallback fired (preview stopped)");
+        });
     log ("[DRAG] performExternalDragDropOfFiles returned, post-drag: " + describeFocus());
     if (! started)
         log ("[DRAG] the system refused to start the drag");
