@@ -4,6 +4,7 @@
 #include "editor/FontOptions.h"
 #include "editor/PagePayloads.h"
 #include "platform/BrowserEnvironment.h"
+#include "platform/ExternalUrl.h"
 #include "platform/KeyForwarding.h"
 #include "platform/NativeDrag.h"
 #include "plugin/LumbraProcessor.h"
@@ -124,7 +125,7 @@ void LumbraEditor::createWebView()
                                 {
                                     const auto url = payload.getProperty ("url", "").toString();
                                     if (alc::page::isOpenableExternalUrl (url))
-                                        juce::URL (url).launchInDefaultBrowser();
+                                        alc::platform::openExternalUrl (url.toStdString());
                                 })
             .withEventListener ("textInputFocused", [this] (const juce::var& payload) { textInputFocused (payload); })
             .withEventListener ("textInputBlurred",
