@@ -98,12 +98,10 @@ void LumbraEditor::createWebView()
     const auto options =
         Browser::Options {}
             .withBackend (Browser::Backend::webview2)
-            .withWinWebView2Options (
-                Browser::WinWebView2 {}
-                    .withUserDataFolder (
-                        juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("VorlaPluginBeta"))
-                    .withBackgroundColour (juce::Colour (backgroundColour))
-                    .withStatusBarDisabled())
+            .withWinWebView2Options (Browser::WinWebView2 {}
+                                         .withUserDataFolder (alc::platform::browserDataFolder())
+                                         .withBackgroundColour (juce::Colour (backgroundColour))
+                                         .withStatusBarDisabled())
             .withKeepPageLoadedWhenBrowserIsHidden()
             .withNativeIntegrationEnabled()
             .withEventListener ("startDrag", [this] (const juce::var& payload) { startDrag (payload); })

@@ -15,6 +15,7 @@
 #include <glib.h>
 
 #include <array>
+#include <cstdlib>
 #include <optional>
 
 /** A clip dragged out of the editor the way a producer does it: the mouse button goes down over
@@ -481,6 +482,11 @@ struct RealPageDrag : ::testing::Test
 TEST_F (RealPageDrag, AnElementDraggedOutOfThePageReachesAnotherApplication)
 {
     runFor (4000); // the browser starts and the page reads the library
+
+    // The browser keeps its data in the user's own cache folder, not in a shared one.
+    const auto data =
+        juce::File (juce::String::fromUTF8 (std::getenv ("XDG_CACHE_HOME"))).getChildFile ("VorlaPluginBeta/webview");
+    EXPECT_TRUE (data.getChildFile ("cache/WebKitCache").isDirectory()) << "the real browser's cache is elsewhere";
 
     // Open the first pack, press on its first element and pull it out of the editor.
     for (int attempt = 0; attempt < 5 && target.drops == 0; ++attempt)
