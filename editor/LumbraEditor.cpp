@@ -5,6 +5,7 @@
 #include "editor/FontOptions.h"
 #include "editor/PagePayloads.h"
 #include "platform/BrowserEnvironment.h"
+#include "platform/ExternalUrl.h"
 #include "platform/KeyForwarding.h"
 #include "platform/NativeDrag.h"
 #include "plugin/LumbraProcessor.h"
@@ -103,12 +104,10 @@ void LumbraEditor::createWebView()
     const auto options =
         Browser::Options {}
             .withBackend (Browser::Backend::webview2)
-            .withWinWebView2Options (
-                Browser::WinWebView2 {}
-                    .withUserDataFolder (
-                        juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("VorlaPluginBeta"))
-                    .withBackgroundColour (juce::Colour (backgroundColour))
-                    .withStatusBarDisabled())
+            .withWinWebView2Options (Browser::WinWebView2 {}
+                                         .withUserDataFolder (alc::platform::browserDataFolder())
+                                         .withBackgroundColour (juce::Colour (backgroundColour))
+                                         .withStatusBarDisabled())
             .withKeepPageLoadedWhenBrowserIsHidden()
             .withNativeIntegrationEnabled()
             .withEventListener ("startDrag", [this] (const juce::var& payload) { startDrag (payload); })
@@ -140,7 +139,7 @@ void LumbraEditor::createWebView()
                                 {
                                     const auto url = payload.getProperty ("url", "").toString();
                                     if (alc::page::isOpenableExternalUrl (url))
-                                        juce::URL (url).launchInDefaultBrowser();
+                                        alc::platform::openExternalUrl (url.toStdString());
                                 })
             .withEventListener ("textInputFocused", [this] (const juce::var& payload) { textInputFocused (payload); })
             .withEventListener ("textInputBlurred",
@@ -265,14 +264,14 @@ void LumbraEditor::startNativeDrag (const juce::String& path)
 {
     log ("[DRAG] calling performExternalDragDropOfFiles");
     juce::WeakReference<LumbraProcessor> owner (&processor);
-    const auto started =
-        performExternalDragDropOfFiles (juce::StringArray {alc::platform::dragItemForPath (path)}, false, webView.get(),
-                                        [owner]
-                                        {
-                                            if (auto* p = owner.get())
-                                                p->getPreviewController().stop();
-                                            log ("[DRAG] completionCallback fired (preview stopped)");
-                                        });
+    const auto started = performExternalDragDropOfFiles (
+        juce::StringArray {alc::platform::dragItemForPath (path.toStdString())}, false, webView.get(),
+        [owner]
+        {
+            if (auto* p = owner.get())
+                p->getPreviewController().stop();
+            log ("[DRAG] completionCallback fired (preview stopped)");
+        });
     log ("[DRAG] performExternalDragDropOfFiles returned, post-drag: " + describeFocus());
     if (! started)
         log ("[DRAG] the system refused to start the drag");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
+
 namespace alc::platform
 {
 
@@ -8,5 +10,14 @@ namespace alc::platform
     process and needs nothing from the host's environment.
 */
 void applyBrowserProcessEnvironment();
+
+/** The folder where the embedded browser keeps its data and cache: the user's own, never one
+    that other users share. On Linux "VorlaPluginBeta/webview" in the XDG cache folder
+    ($XDG_CACHE_HOME when it is an absolute path, otherwise ~/.cache); the folders it makes are
+    private to the user (0700), and an existing one is made so. An empty File when that cannot
+    be had (the folder cannot be made, is not a folder the user owns, or is a link): the browser
+    then keeps nothing on disk.
+*/
+juce::File browserDataFolder();
 
 } // namespace alc::platform

@@ -2,13 +2,18 @@
 
 #include <juce_core/juce_core.h>
 
+#include <string>
+
 namespace alc::platform
 {
 
-/** How the system's file drag names a file or folder. On Linux that is a file URI, percent-
-    encoded, since drop targets decode what they receive and refuse a raw "#" or "%"; JUCE passes
-    a URI through unchanged. Windows takes the path itself.
+/** How the system's file drag names a file or folder given by its path's bytes (any bytes, not
+    only UTF-8). On Linux that is a file URI: "file://" and the absolute path with every byte
+    outside the unreserved set (letters, digits, "-", ".", "_", "~") and "/" written as %XX in
+    upper-case hex. Slashes stay slashes, since a receiver (GLib's g_filename_from_uri in every
+    GTK host) reads what follows "file://" as host and path and refuses an encoded slash. JUCE
+    passes a URI through unchanged. Windows takes the path itself.
 */
-juce::String dragItemForPath (const juce::String& path);
+juce::String dragItemForPath (const std::string& pathBytes);
 
 } // namespace alc::platform

@@ -1,11 +1,14 @@
 #include "support/DiagnosticLog.h"
 
+#include "platform/OperatingSystem.h"
+#include "platform/SharedLogFile.h"
 #include "plugin/PluginIdentity.h"
 #include "support/NumberFormat.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstring>
+#include <string>
 
 namespace alc
 {
@@ -14,12 +17,12 @@ namespace
 {
     constexpr std::uint64_t slotMask = DiagnosticLog::slotCount - 1;
     constexpr std::uint64_t capacity = DiagnosticLog::slotCount - 1; // one slot always stays free
-    constexpr int streamBufferBytes = 16384;
 
-    std::unique_ptr<juce::FileOutputStream> openForAppending (const juce::File& file)
+    juce::String operatingSystemDescription()
     {
-        auto stream = std::make_unique<juce::FileOutputStream> (file, streamBufferBytes);
-        return stream->openedOk() ? std::move (stream) : nullptr;
+        const auto release = platform::operatingSystemRelease();
+        const auto name = juce::SystemStats::getOperatingSystemName();
+        return release.isEmpty() ? name : name + " " + release;
     }
 
     juce::String jucePrintedVersion()
@@ -56,8 +59,9 @@ DiagnosticLog::DiagnosticLog()
     logFile = folder.getChildFile ("diagnostics.log");
     rotateOversizedLog (logFile);
 
-    if (auto out = openForAppending (logFile))
-        writeSessionHeader (*out);
+    juce::MemoryOutputStream header;
+    writeSessionHeader (header);
+    platform::appendToSharedLog (logFile, {static_cast<const char*> (header.getData()), header.getDataSize()});
 }
 
 DiagnosticLog::~DiagnosticLog()
@@ -66,22 +70,18 @@ DiagnosticLog::~DiagnosticLog()
     flushPending();
 }
 
-void rotateOversizedLog (const juce::File& logFile)
+bool rotateOversizedLog (const juce::File& logFile)
 {
-    if (! logFile.existsAsFile() || logFile.getSize() <= DiagnosticLog::rotationThresholdBytes)
-        return;
-
-    auto old = logFile.getSiblingFile ("diagnostics.old.log");
-    old.deleteFile();
-    logFile.moveFileTo (old);
+    return platform::rotateSharedLog (logFile, logFile.getSiblingFile ("diagnostics.old.log"),
+                                      DiagnosticLog::rotationThresholdBytes);
 }
 
 void writeSessionHeader (juce::OutputStream& out)
 {
     out << "\n=== Session started " << DiagnosticLog::formatTimestamp (juce::Time::getCurrentTime()) << " ===\n";
     out << "[SYSTEM] Plugin: " << identity::pluginName << " v" << identity::versionString << "\n";
-    out << "[SYSTEM] OS: " << juce::SystemStats::getOperatingSystemName()
-        << " | CPU: " << juce::SystemStats::getCpuModel() << " (" << juce::SystemStats::getNumCpus() << " cores)"
+    out << "[SYSTEM] OS: " << operatingSystemDescription() << " | CPU: " << juce::SystemStats::getCpuModel() << " ("
+        << juce::SystemStats::getNumCpus() << " cores)"
         << " | RAM: " << juce::SystemStats::getMemorySizeInMegabytes() << " MB"
         << " | JUCE: " << jucePrintedVersion() << "\n";
 
@@ -121,23 +121,24 @@ void DiagnosticLog::flushPending()
 {
     const juce::ScopedLock sl (flushLock);
 
-    auto out = openForAppending (logFile);
-    if (out == nullptr)
-        return;
-
+    // The whole batch goes to the file in one write, so another process's lines never land
+    // inside it; the slots are given back only once it is written.
     const auto prefix = "[" + formatTimestamp (juce::Time::getCurrentTime()) + "] ";
-
-    for (auto next = readIndex.load (std::memory_order_relaxed);; ++next)
+    std::string batch;
+    auto next = readIndex.load (std::memory_order_relaxed);
+    for (;; ++next)
     {
         auto& slot = ringSlots[next & slotMask];
         if (slot.ready.load (std::memory_order_acquire) != next + 1)
             break;
 
-        *out << prefix;
-        out->write (slot.text, std::strlen (slot.text));
-        *out << "\n";
-        readIndex.store (next + 1, std::memory_order_release);
+        batch += prefix.toRawUTF8();
+        batch += slot.text;
+        batch += '\n';
     }
+
+    if (! batch.empty() && platform::appendToSharedLog (logFile, batch))
+        readIndex.store (next, std::memory_order_release);
 }
 
 void DiagnosticLog::timerCallback()

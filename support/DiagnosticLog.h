@@ -12,6 +12,13 @@ namespace alc
 /** The process-wide diagnostics log. Any thread, the audio callback included, can queue a
     message without waiting or allocating; the message thread writes the queue to
     "Lumbra/diagnostics.log" in the user's music folder on the log's timer.
+
+    Other processes write the same file at the same time (a host and its plug-in scanner, two
+    hosts), so the file is only ever appended to and rotated as platform/SharedLogFile.h
+    describes: each flush is one append (O_APPEND) of whole lines under a shared advisory lock,
+    and rotation is one rename to "diagnostics.old.log" under the exclusive lock, decided on the
+    size seen while holding it. No process truncates or deletes a file another may be writing,
+    and a flush that meets a rotation keeps its messages queued for the next tick.
 */
 class DiagnosticLog : public juce::Timer
 {
@@ -64,8 +71,10 @@ private:
     juce::CriticalSection flushLock;
 };
 
-/** Moves a log above 2 MiB to "diagnostics.old.log" beside it, replacing an older one. */
-void rotateOversizedLog (const juce::File& logFile);
+/** Moves a log above 2 MiB to "diagnostics.old.log" beside it, replacing an older one.
+    True when it did; false when the log was small enough, or the lock stayed busy.
+*/
+bool rotateOversizedLog (const juce::File& logFile);
 
 /** The start-up header: session line, plug-in, machine and, when there is one, display. */
 void writeSessionHeader (juce::OutputStream& out);

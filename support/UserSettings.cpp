@@ -1,5 +1,9 @@
 #include "support/UserSettings.h"
 
+#include "platform/AtomicFile.h"
+#include "platform/RegularFile.h"
+#include "support/DiagnosticLog.h"
+
 UserSettings::UserSettings()
     : UserSettings (defaultSettingsFile())
 {
@@ -19,31 +23,38 @@ juce::File UserSettings::defaultSettingsFile()
 
 void UserSettings::load()
 {
-    if (! settingsFile.existsAsFile())
+    if (! settingsFile.exists())
         return;
 
-    const auto parsed = juce::JSON::parse (settingsFile);
-    if (parsed.isVoid())
-        return;
+    // Read through a stream that opens regular files only and never more than the limit: a
+    // FIFO or a huge file in the settings' place must not hang or flood the host.
+    const auto bytes =
+        alc::platform::readRegularFile (settingsFile.getFullPathName().toStdString(), alc::maxSettingsFileBytes);
+    const auto parsed = bytes.has_value()
+                            ? alc::parseUserPreferences ({reinterpret_cast<const char*> (bytes->data()), bytes->size()})
+                            : std::nullopt;
 
-    onboardingCompleted = parsed.getProperty ("onboardingCompleted", false);
-    sidebarSide = parsed.getProperty ("sidebarSide", "right").toString();
-    theme = parsed.getProperty ("theme", "dark").toString();
-    language = parsed.getProperty ("language", "en").toString();
+    if (! parsed.has_value())
+    {
+        alc::DiagnosticLog::getInstance().log ("[SETTINGS] WARNING: " + settingsFile.getFullPathName() +
+                                               " is not a readable settings file; its values are ignored");
+        return;
+    }
+
+    static_cast<alc::UserPreferences&> (*this) = *parsed;
 }
 
-void UserSettings::save() const
+bool UserSettings::save() const
 {
-    settingsFile.getParentDirectory().createDirectory();
-    settingsFile.replaceWithText (juce::JSON::toString (toVar()), false, false, "\r\n");
+    if (alc::platform::replaceFileAtomically (settingsFile, alc::userPreferencesFileText (*this)))
+        return true;
+
+    alc::DiagnosticLog::getInstance().log ("[SETTINGS] WARNING: could not save " + settingsFile.getFullPathName() +
+                                           "; the file keeps its previous content");
+    return false;
 }
 
 juce::var UserSettings::toVar() const
 {
-    auto object = std::make_unique<juce::DynamicObject>();
-    object->setProperty ("onboardingCompleted", onboardingCompleted);
-    object->setProperty ("sidebarSide", sidebarSide);
-    object->setProperty ("theme", theme);
-    object->setProperty ("language", language);
-    return juce::var (object.release());
+    return alc::userPreferencesToVar (*this);
 }

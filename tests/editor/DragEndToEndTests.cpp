@@ -12,8 +12,10 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
+#include <glib.h>
+
 #include <array>
-#include <cctype>
+#include <cstdlib>
 #include <optional>
 
 /** A clip dragged out of the editor the way a producer does it: the mouse button goes down over
@@ -42,28 +44,30 @@ std::vector<int> positionsInLog (const juce::String& text, const juce::StringArr
     return positions;
 }
 
-/** The path a file URI names, as a receiver reads it: %XX escapes decoded, nothing else. */
-std::optional<std::string> pathOfFileUri (const std::string& uri)
+/** The paths a dropped "text/uri-list" names, read as GTK hosts (Ardour among them) read them:
+    GLib splits the list and decodes each file URI. Nothing when GLib refuses any of them.
+*/
+std::optional<std::vector<std::string>> pathsGtkHostsRead (const std::string& uriList)
 {
-    const std::string scheme = "file://";
-    if (uri.rfind (scheme, 0) != 0)
-        return std::nullopt;
-
-    std::string path;
-    for (size_t i = scheme.size(); i < uri.size(); ++i)
+    std::vector<std::string> paths;
+    gchar** uris = g_uri_list_extract_uris (uriList.c_str());
+    bool allRead = true;
+    for (auto** uri = uris; *uri != nullptr; ++uri)
     {
-        if (uri[i] != '%')
+        GError* error = nullptr;
+        gchar* path = g_filename_from_uri (*uri, nullptr, &error);
+        if (path == nullptr)
         {
-            path += uri[i];
+            ADD_FAILURE() << "GLib refuses " << *uri << ": " << error->message;
+            g_error_free (error);
+            allRead = false;
             continue;
         }
-        if (i + 2 >= uri.size() || ! std::isxdigit ((unsigned char) uri[i + 1]) ||
-            ! std::isxdigit ((unsigned char) uri[i + 2]))
-            return std::nullopt;
-        path += (char) std::stoi (uri.substr (i + 1, 2), nullptr, 16);
-        i += 2;
+        paths.emplace_back (path);
+        g_free (path);
     }
-    return path;
+    g_strfreev (uris);
+    return allRead ? std::optional (paths) : std::nullopt;
 }
 
 /** Another application's window that accepts file drops, as XDND version 5 describes it: it
@@ -243,7 +247,8 @@ struct DragEndToEnd : ::testing::Test
         library = testing_utilities::freshFolder ("DragLibrary");
         auto pack = library.getChildFile ("Night Pack");
         pack.createDirectory();
-        clip = pack.getChildFile ("Bass_Wobble.alc");
+        // A name with what a URI must escape: a space, "#" and "%".
+        clip = pack.getChildFile ("Bass_Round Sub #2 100%.alc");
         clip.replaceWithText ("clip");
         render = audio_fixtures::writeWav (pack.getChildFile ("Bass_Wobble_120.wav"),
                                            audio_fixtures::makeTone (2, 44100, 44100.0), 44100.0);
@@ -376,10 +381,9 @@ TEST_F (DragEndToEnd, DroppingOnAnotherApplicationDeliversTheClipUriAndStopsTheP
     ASSERT_TRUE (runUntil ([this] { return target.finishedSent; }));
     ASSERT_EQ (target.drops, 1);
     ASSERT_TRUE (target.droppedData.has_value());
-    // One URI, no line break after it. JUCE 7 writes the path after "file://" as it is; a
-    // receiver that decodes escapes reads the same path from it as long as the path holds no
-    // '%' (GLib also refuses a '#').
-    EXPECT_EQ (pathOfFileUri (*target.droppedData), path.toStdString()) << *target.droppedData;
+    // One URI, no line break after it, naming the clip's exact bytes.
+    EXPECT_EQ (target.droppedData->find_first_of ("\r\n"), std::string::npos) << *target.droppedData;
+    EXPECT_EQ (pathsGtkHostsRead (*target.droppedData), std::vector {path.toStdString()}) << *target.droppedData;
 
     ASSERT_TRUE (runUntil ([this] { return logSinceDrag().contains (completionLine); }));
     const auto all = positionsInLog (
@@ -479,6 +483,11 @@ TEST_F (RealPageDrag, AnElementDraggedOutOfThePageReachesAnotherApplication)
 {
     runFor (4000); // the browser starts and the page reads the library
 
+    // The browser keeps its data in the user's own cache folder, not in a shared one.
+    const auto data =
+        juce::File (juce::String::fromUTF8 (std::getenv ("XDG_CACHE_HOME"))).getChildFile ("VorlaPluginBeta/webview");
+    EXPECT_TRUE (data.getChildFile ("cache/WebKitCache").isDirectory()) << "the real browser's cache is elsewhere";
+
     // Open the first pack, press on its first element and pull it out of the editor.
     for (int attempt = 0; attempt < 5 && target.drops == 0; ++attempt)
     {
@@ -498,11 +507,12 @@ TEST_F (RealPageDrag, AnElementDraggedOutOfThePageReachesAnotherApplication)
 
     ASSERT_EQ (target.drops, 1) << loggedText();
     ASSERT_TRUE (target.droppedData.has_value());
-    const auto dropped = pathOfFileUri (*target.droppedData);
-    ASSERT_TRUE (dropped.has_value());
-    EXPECT_TRUE (juce::File (juce::String::fromUTF8 (dropped->c_str())).existsAsFile()) << *dropped;
-    EXPECT_TRUE (juce::String (dropped->c_str()).startsWith (session->library.getFullPathName())) << *dropped;
-    EXPECT_TRUE (juce::String (dropped->c_str()).endsWith (".alc")) << *dropped;
+    const auto paths = pathsGtkHostsRead (*target.droppedData);
+    ASSERT_TRUE (paths.has_value() && paths->size() == 1) << *target.droppedData;
+    const auto dropped = juce::String::fromUTF8 (paths->front().c_str());
+    EXPECT_TRUE (juce::File (dropped).existsAsFile()) << dropped;
+    EXPECT_TRUE (dropped.startsWith (session->library.getFullPathName())) << dropped;
+    EXPECT_TRUE (dropped.endsWith (".alc")) << dropped;
     EXPECT_TRUE (loggedText().contains ("[DRAG] completionCallback fired (preview stopped)"));
     EXPECT_FALSE (loggedText().contains ("[DRAG] the system refused to start the drag"));
 }

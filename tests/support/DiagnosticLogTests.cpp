@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/utsname.h>
+
 using alc::DiagnosticLog;
 using testing_utilities::readBytes;
 
@@ -167,7 +169,12 @@ TEST (DiagnosticLogHeader, NamesPluginMachineAndJuce)
     EXPECT_EQ (lines[0], "");
     EXPECT_TRUE (lines[1].startsWith ("=== Session started ") && lines[1].endsWith (" ==="));
     EXPECT_EQ (lines[2], "[SYSTEM] Plugin: Vorla Plugin Beta v0.3.31");
-    EXPECT_TRUE (lines[3].startsWith ("[SYSTEM] OS: " + juce::SystemStats::getOperatingSystemName() + " | CPU: "));
+    // The system's name and its kernel's release, which tells one Linux from another.
+    struct utsname names;
+    ASSERT_EQ (::uname (&names), 0);
+    EXPECT_TRUE (lines[3].startsWith ("[SYSTEM] OS: " + juce::SystemStats::getOperatingSystemName() + " " +
+                                      names.release + " | CPU: "))
+        << lines[3];
     EXPECT_TRUE (lines[3].contains (" cores) | RAM: ") && lines[3].contains (" MB | JUCE: "));
 
     const bool hasDisplay = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;

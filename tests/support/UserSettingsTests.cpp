@@ -1,7 +1,14 @@
+#include "support/DiagnosticLog.h"
 #include "support/UserSettings.h"
 #include "tests/TestUtilities.h"
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -98,4 +105,100 @@ TEST (UserSettings, SaveDropsUnknownKeysAndLeavesNoTemporaryFileBehind)
 
     EXPECT_EQ (testing_utilities::readBytes (file).find ("extra"), std::string::npos);
     EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+}
+
+TEST (UserSettings, ValuesWithQuotesEscapesAndAnyScriptComeBackAsSaved)
+{
+    const auto file = testing_utilities::freshFolder ("round-trip").getChildFile ("settings.json");
+    UserSettings settings (file);
+    settings.sidebarSide = "left\" , \"theme\": \"injected";
+    settings.theme = juce::String (juce::CharPointer_UTF8 ("d\xc3\xa4rk \xf0\x9f\x8c\x99 \\ / \t\r\n'"));
+    settings.language = "";
+    ASSERT_TRUE (settings.save());
+
+    const UserSettings reloaded (file);
+    EXPECT_EQ (reloaded.sidebarSide, settings.sidebarSide);
+    EXPECT_EQ (reloaded.theme, settings.theme);
+    EXPECT_EQ (reloaded.language, "");
+}
+
+TEST (UserSettings, AWriteThatFailsPartWayLeavesTheGoodFileAsItWas)
+{
+    const auto folder = testing_utilities::freshFolder ("full-disk");
+    const auto file = folder.getChildFile ("settings.json");
+    UserSettings good (file);
+    good.theme = "light";
+    ASSERT_TRUE (good.save());
+    const auto goodBytes = testing_utilities::readBytes (file);
+
+    UserSettings large (file);
+    large.theme = juce::String::repeatedString ("x", 1 << 20);
+    alc::DiagnosticLog::getInstance(); // made here, not in the child
+
+    // The child may write 4 KiB per file, as on a nearly full disk: the save's write stops part way.
+    const auto child = ::fork();
+    ASSERT_GE (child, 0);
+    if (child == 0)
+    {
+        ::signal (SIGXFSZ, SIG_IGN); // the write fails with EFBIG instead of killing the child
+        const rlimit limit {4096, 4096};
+        ::setrlimit (RLIMIT_FSIZE, &limit);
+        ::_exit (large.save() ? 0 : 1);
+    }
+
+    int status = 0;
+    ASSERT_EQ (::waitpid (child, &status, 0), child);
+    ASSERT_TRUE (WIFEXITED (status));
+    EXPECT_EQ (WEXITSTATUS (status), 1) << "the save reports that it failed";
+    EXPECT_EQ (testing_utilities::readBytes (file), goodBytes);
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1) << "no temporary file left";
+    EXPECT_EQ (UserSettings (file).theme, "light");
+}
+
+TEST (UserSettings, ASaveThatCannotWriteSaysSoInTheLog)
+{
+    const auto blocker = testing_utilities::freshFolder ("unwritable").getChildFile ("not-a-folder");
+    blocker.replaceWithText ("a file where the settings folder should be");
+    const auto file = blocker.getChildFile ("settings.json");
+
+    UserSettings settings (file);
+    settings.onboardingCompleted = true;
+    EXPECT_FALSE (settings.save());
+    EXPECT_TRUE (
+        testing_utilities::loggedText().contains ("[SETTINGS] WARNING: could not save " + file.getFullPathName()));
+}
+
+TEST (UserSettings, AnOversizedDeepOrSpecialFileIsIgnoredWithoutReadingIt)
+{
+    const auto folder = testing_utilities::freshFolder ("hostile");
+
+    // 16 MiB, but only its first bytes written: a valid object followed by NULs, which the JSON
+    // reader would stop at, so only the size can refuse it.
+    const auto huge = folder.getChildFile ("huge.json");
+    huge.replaceWithText (R"({"theme": "light"})", false, false, "\n");
+    ASSERT_EQ (::truncate (huge.getFullPathName().toRawUTF8(), 16 << 20), 0);
+
+    const auto deep = folder.getChildFile ("deep.json");
+    deep.replaceWithText (std::string (60000, '[') + std::string (60000, ']'), false, false, "\n");
+
+    const auto fifo = folder.getChildFile ("fifo.json");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    const auto notUtf8 = folder.getChildFile ("latin1.json");
+    notUtf8.replaceWithData ("{\"theme\": \"caf\xe9\"}", 17);
+
+    for (const auto& file : {huge, deep, fifo, notUtf8})
+    {
+        const UserSettings settings (file);
+        EXPECT_EQ (settings.theme, "dark") << file.getFileName();
+        EXPECT_TRUE (testing_utilities::loggedText().contains ("[SETTINGS] WARNING: " + file.getFullPathName()))
+            << file.getFileName();
+    }
+}
+
+TEST (UserSettings, AByteOrderMarkFromAnEditorIsAccepted)
+{
+    const UserSettings settings (
+        settingsFileWith ("bom", juce::CharPointer_UTF8 ("\xEF\xBB\xBF{\"theme\": \"light\"}")));
+    EXPECT_EQ (settings.theme, "light");
 }
