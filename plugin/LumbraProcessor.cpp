@@ -1,10 +1,12 @@
 #include "plugin/LumbraProcessor.h"
 
+#include "content/LibraryFolderState.h"
 #include "content/LocalContentProvider.h"
 #include "editor/LumbraEditor.h"
 #include "engine/RenderTempos.h"
 #include "platform/HostProcess.h"
 #include "plugin/PluginIdentity.h"
+#include "support/PathText.h"
 
 namespace
 {
@@ -62,6 +64,7 @@ const juce::String LumbraProcessor::getName() const
 void LumbraProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     engine.prepare (sampleRate, maximumExpectedSamplesPerBlock);
+    hostInputWatch.prepare (sampleRate);
     engine.setVolume (*parameters.getRawParameterValue (volumeParameterId));
 }
 
@@ -91,6 +94,10 @@ void LumbraProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
         previewController.forgetPreviewTempoPick();
     else if (const auto picked = previewController.getPreviewTempoPick(); picked != 0)
         lastHostBpm = picked;
+
+    // The host's input is replaced, by design; the producer is told once if it was sound.
+    if (hostInputWatch.observe (buffer, getTotalNumInputChannels()))
+        inputReplacedNotice.store (true);
 
     buffer.clear();
     engine.process (buffer, playHead, lastHostBpm);
@@ -171,9 +178,22 @@ void LumbraProcessor::setStateInformation (const void* data, int sizeInBytes)
     parameters.replaceState (tree);
     engine.setVolume (*parameters.getRawParameterValue (volumeParameterId));
 
-    const auto path = toUtf8 (tree.getProperty ("libraryPath").toString());
-    if (! path.empty() && path != contentProvider->getLibraryPath())
-        contentProvider = std::make_unique<alc::LocalContentProvider> (path);
+    replaceLibraryFolder (toUtf8 (tree.getProperty ("libraryPath").toString()));
+}
+
+bool LumbraProcessor::replaceLibraryFolder (const std::string& path)
+{
+    if (path.empty() || path == contentProvider->getLibraryPath())
+        return false;
+
+    contentProvider = std::make_unique<alc::LocalContentProvider> (path);
+    return true;
+}
+
+void LumbraProcessor::setLibraryFolder (const std::string& path)
+{
+    if (replaceLibraryFolder (path))
+        updateHostDisplay (ChangeDetails {}.withNonParameterStateChanged (true));
 }
 
 void LumbraProcessor::parameterChanged (const juce::String& parameterID, float newValue)
@@ -191,5 +211,8 @@ juce::var LumbraProcessor::getSystemInfo() const
     info->setProperty ("pluginVersion", alc::identity::versionString);
     info->setProperty ("sessionId", sessionId);
     info->setProperty ("hostPid", alc::platform::hostProcessId());
+    const auto libraryPath = contentProvider->getLibraryPath();
+    info->setProperty ("libraryPath", juce::String::fromUTF8 (alc::pathText (libraryPath).c_str()));
+    info->setProperty ("libraryFolder", alc::toText (alc::libraryFolderState (libraryPath)));
     return juce::var (info.release());
 }
