@@ -6,7 +6,8 @@
 // a second, peaks, stops after a short fade, tempo changes; with .panel it shows tempo buttons.
 // It keeps favourites in memory ("getFavourites", "setFavourite"; .favourites gives the start,
 // .favourites === null a plug-in without them), and with .hostTempo === false it follows
-// "setPreviewTempo" as the plug-in does when the host gives no tempo.
+// "setPreviewTempo" as the plug-in does when the host gives no tempo. With .folderChoice (a
+// path, or null for a cancelled dialog) it offers "chooseLibraryFolder" and answers with it.
 // Plain script without imports, so a test can inject it before the page's own code runs.
 (function () {
   const options = Object.assign(
@@ -86,7 +87,13 @@
       events.push({ name, payload: copy });
       if (name === '__juce__invoke') {
         const result =
-          copy.name === 'getWaveformPeaks' ? peaks.slice() : copy.name === 'getFavourites' ? favourites.slice() : null;
+          copy.name === 'getWaveformPeaks'
+            ? peaks.slice()
+            : copy.name === 'getFavourites'
+              ? favourites.slice()
+              : copy.name === 'chooseLibraryFolder'
+                ? { chosen: options.folderChoice !== null, libraryPath: options.folderChoice, libraryFolder: 'found' }
+                : null;
         setTimeout(() => dispatch('__juce__complete', { promiseId: copy.resultId, result }), 5);
         return;
       }
@@ -119,7 +126,9 @@
     backend,
     initialisationData: {
       __juce__platform: ['linux'],
-      __juce__functions: favourites ? ['getWaveformPeaks', 'getFavourites'] : ['getWaveformPeaks'],
+      __juce__functions: ['getWaveformPeaks']
+        .concat(favourites ? ['getFavourites'] : [])
+        .concat('folderChoice' in options ? ['chooseLibraryFolder'] : []),
     },
     postMessage() {},
   };

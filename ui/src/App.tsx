@@ -2,13 +2,21 @@
 // keyboard. State the plug-in owns (playback, tempo) lives in the Player; the rest is here.
 
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
-import { defaultSettings, loadLibrary, loadSettings, type GlobalSettings } from './api';
+import {
+  defaultSettings,
+  libraryFolderOf,
+  loadLibrary,
+  loadSettings,
+  loadSystemInfo,
+  type GlobalSettings,
+  type LibraryFolder,
+} from './api';
 import type { Bridge } from './bridge';
 import { About } from './components/About';
 import { ElementList } from './components/ElementList';
 import { FilterBar } from './components/FilterBar';
 import { BackIcon, CloseIcon, GridIcon, InfoIcon, LibraryIcon, ListIcon, SearchIcon, StarIcon, WarningIcon } from './components/Icons';
-import { LibraryHelp } from './components/LibraryHelp';
+import { LibraryFolderPanel } from './components/LibraryFolderPanel';
 import { Onboarding } from './components/Onboarding';
 import { Cover, gridColumns, PackBrowser, packRowOf, type PackLayout } from './components/PackBrowser';
 import { PlayerBar } from './components/PlayerBar';
@@ -57,12 +65,19 @@ export function App({ bridge, player }: { bridge: Bridge; player: Player }) {
   const [selectedId, setSelectedId] = useState<number | null>(null);
   const [selectedPack, setSelectedPack] = useState(-1);
   const [overlay, setOverlay] = useState<Overlay>(null);
+  const [folder, setFolder] = useState<LibraryFolder>({ path: '', state: 'unknown' });
+  const [inputReplaced, setInputReplaced] = useState<'unseen' | 'shown' | 'dismissed'>('unseen');
   const tempo = useStore(player.tempo);
   const favourites = useMemo(() => new Favourites(bridge), [bridge]);
   const favouriteState = useStore(favourites.state);
   const searchInput = useRef<HTMLInputElement>(null);
   const elementList = useRef<VirtualListHandle | null>(null);
   const packList = useRef<VirtualListHandle | null>(null);
+
+  const loadFolder = () =>
+    loadSystemInfo()
+      .then((info) => setFolder(libraryFolderOf(info)))
+      .catch(() => setFolder({ path: '', state: 'unknown' }));
 
   const load = () => {
     setLoadError(null);
@@ -87,8 +102,26 @@ export function App({ bridge, player }: { bridge: Bridge; player: Player }) {
         if (!s.onboardingCompleted) setOverlay('onboarding');
       });
     load();
+    loadFolder();
     favourites.load();
   }, []);
+
+  // The host's sound on this track is replaced by the previews: said once, until dismissed.
+  useEffect(() => bridge.on('inputReplaced', () => setInputReplaced((seen) => (seen === 'unseen' ? 'shown' : seen))), [bridge]);
+
+  const chooseFolder = () =>
+    bridge
+      // The producer takes their time in the dialog: the answer comes when it closes.
+      .callNative('chooseLibraryFolder', [], 60 * 60 * 1000)
+      .then((answer) => {
+        if ((answer as { chosen?: unknown } | null)?.chosen !== true) return;
+        setLibrary(null);
+        setView({ kind: 'library' });
+        load();
+      })
+      .catch(() => {})
+      .finally(loadFolder);
+  const canChooseFolder = bridge.hasNativeFunction('chooseLibraryFolder');
 
   useEffect(() => {
     if (!library) return;
@@ -321,10 +354,7 @@ export function App({ bridge, player }: { bridge: Bridge; player: Player }) {
     content = <div class="empty loading">Reading your library…</div>;
   } else if (index.packs.length === 0) {
     content = (
-      <div class="empty" data-testid="empty-library">
-        <h2>No packs yet</h2>
-        <LibraryHelp rootPath={index.rootPath} />
-      </div>
+      <LibraryFolderPanel rootPath={index.rootPath} folder={folder} onChoose={canChooseFolder ? chooseFolder : undefined} />
     );
   } else if (entries && options && baseEntries) {
     content = (
@@ -449,6 +479,17 @@ export function App({ bridge, player }: { bridge: Bridge; player: Player }) {
               BPM, so previews play the renders for {tempo.followedBpm} BPM.
             </span>
             <button class="icon-button" aria-label="Dismiss" onClick={() => player.dismissMismatch()}>
+              <CloseIcon size={14} />
+            </button>
+          </div>
+        )}
+        {inputReplaced === 'shown' && (
+          <div class="notice" role="alert" data-testid="input-replaced">
+            <WarningIcon size={16} />
+            <span>
+              <strong>This track's sound is replaced by previews.</strong> Put the plug-in on its own track.
+            </span>
+            <button class="icon-button" aria-label="Dismiss" onClick={() => setInputReplaced('dismissed')}>
               <CloseIcon size={14} />
             </button>
           </div>
