@@ -178,22 +178,18 @@ void LumbraProcessor::setStateInformation (const void* data, int sizeInBytes)
     parameters.replaceState (tree);
     engine.setVolume (*parameters.getRawParameterValue (volumeParameterId));
 
-    replaceLibraryFolder (toUtf8 (tree.getProperty ("libraryPath").toString()));
-}
-
-bool LumbraProcessor::replaceLibraryFolder (const std::string& path)
-{
-    if (path.empty() || path == contentProvider->getLibraryPath())
-        return false;
-
-    contentProvider = std::make_unique<alc::LocalContentProvider> (path);
-    return true;
+    const auto path = toUtf8 (tree.getProperty ("libraryPath").toString());
+    if (! path.empty() && path != contentProvider->getLibraryPath())
+        contentProvider = std::make_unique<alc::LocalContentProvider> (path);
 }
 
 void LumbraProcessor::setLibraryFolder (const std::string& path)
 {
-    if (replaceLibraryFolder (path))
-        updateHostDisplay (ChangeDetails {}.withNonParameterStateChanged (true));
+    if (path.empty() || path == contentProvider->getLibraryPath())
+        return;
+
+    contentProvider = std::make_unique<alc::LocalContentProvider> (path);
+    updateHostDisplay (ChangeDetails {}.withNonParameterStateChanged (true));
 }
 
 void LumbraProcessor::parameterChanged (const juce::String& parameterID, float newValue)

@@ -74,7 +74,6 @@ public:
 
 private:
     static BusesProperties stereoInAndOut();
-    bool replaceLibraryFolder (const std::string& path);
 
     juce::AudioProcessorValueTreeState parameters;
     alc::PreviewEngine engine;

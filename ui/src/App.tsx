@@ -43,6 +43,7 @@ import {
 } from './library';
 import { metrics } from './metrics';
 import { keyLabel } from './musicalKeys';
+import type { Notices } from './notices';
 import type { Player } from './player';
 import { useStore } from './store';
 
@@ -54,7 +55,7 @@ interface Loaded {
   searcher: Searcher;
 }
 
-export function App({ bridge, player }: { bridge: Bridge; player: Player }) {
+export function App({ bridge, player, notices }: { bridge: Bridge; player: Player; notices: Notices }) {
   const [settings, setSettings] = useState<GlobalSettings | null>(null);
   const [library, setLibrary] = useState<Loaded | null>(null);
   const [loadError, setLoadError] = useState<string | null>(null);
@@ -66,7 +67,7 @@ export function App({ bridge, player }: { bridge: Bridge; player: Player }) {
   const [selectedPack, setSelectedPack] = useState(-1);
   const [overlay, setOverlay] = useState<Overlay>(null);
   const [folder, setFolder] = useState<LibraryFolder>({ path: '', state: 'unknown' });
-  const [inputReplaced, setInputReplaced] = useState<'unseen' | 'shown' | 'dismissed'>('unseen');
+  const { inputReplaced } = useStore(notices.state);
   const tempo = useStore(player.tempo);
   const favourites = useMemo(() => new Favourites(bridge), [bridge]);
   const favouriteState = useStore(favourites.state);
@@ -105,9 +106,6 @@ export function App({ bridge, player }: { bridge: Bridge; player: Player }) {
     loadFolder();
     favourites.load();
   }, []);
-
-  // The host's sound on this track is replaced by the previews: said once, until dismissed.
-  useEffect(() => bridge.on('inputReplaced', () => setInputReplaced((seen) => (seen === 'unseen' ? 'shown' : seen))), [bridge]);
 
   const chooseFolder = () =>
     bridge
@@ -489,7 +487,7 @@ export function App({ bridge, player }: { bridge: Bridge; player: Player }) {
             <span>
               <strong>This track's sound is replaced by previews.</strong> Put the plug-in on its own track.
             </span>
-            <button class="icon-button" aria-label="Dismiss" onClick={() => setInputReplaced('dismissed')}>
+            <button class="icon-button" aria-label="Dismiss" onClick={() => notices.dismissInputReplaced()}>
               <CloseIcon size={14} />
             </button>
           </div>
