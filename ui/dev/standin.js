@@ -11,7 +11,7 @@
 // Plain script without imports, so a test can inject it before the page's own code runs.
 (function () {
   const options = Object.assign(
-    { simulate: false, panel: false, loopSeconds: 8, favourites: [], hostTempo: true },
+    { simulate: false, panel: false, loopSeconds: 8, favourites: [], hostTempo: true, folderChoiceMs: 5 },
     window.__standinOptions || {}
   );
   const favourites = options.favourites === null ? null : options.favourites.slice();
@@ -94,7 +94,9 @@
               : copy.name === 'chooseLibraryFolder'
                 ? { chosen: options.folderChoice !== null, libraryPath: options.folderChoice, libraryFolder: 'found' }
                 : null;
-        setTimeout(() => dispatch('__juce__complete', { promiseId: copy.resultId, result }), 5);
+        // A folder dialog stays open a while (.folderChoiceMs), as the producer looks around.
+        const delay = copy.name === 'chooseLibraryFolder' ? options.folderChoiceMs : 5;
+        setTimeout(() => dispatch('__juce__complete', { promiseId: copy.resultId, result }), delay);
         return;
       }
       if (name === 'completeOnboarding') syncServer({ onboardingCompleted: true });

@@ -107,7 +107,11 @@ export function App({ bridge, player, notices }: { bridge: Bridge; player: Playe
     favourites.load();
   }, []);
 
-  const chooseFolder = () =>
+  // One dialog at a time: the button waits while the plug-in's dialog is open.
+  const [choosingFolder, setChoosingFolder] = useState(false);
+  const chooseFolder = () => {
+    if (choosingFolder) return;
+    setChoosingFolder(true);
     bridge
       // The producer takes their time in the dialog: the answer comes when it closes.
       .callNative('chooseLibraryFolder', [], 60 * 60 * 1000)
@@ -118,7 +122,11 @@ export function App({ bridge, player, notices }: { bridge: Bridge; player: Playe
         load();
       })
       .catch(() => {})
-      .finally(loadFolder);
+      .finally(() => {
+        setChoosingFolder(false);
+        loadFolder();
+      });
+  };
   const canChooseFolder = bridge.hasNativeFunction('chooseLibraryFolder');
 
   useEffect(() => {
@@ -352,7 +360,12 @@ export function App({ bridge, player, notices }: { bridge: Bridge; player: Playe
     content = <div class="empty loading">Reading your library…</div>;
   } else if (index.packs.length === 0) {
     content = (
-      <LibraryFolderPanel rootPath={index.rootPath} folder={folder} onChoose={canChooseFolder ? chooseFolder : undefined} />
+      <LibraryFolderPanel
+        rootPath={index.rootPath}
+        folder={folder}
+        onChoose={canChooseFolder ? chooseFolder : undefined}
+        choosing={choosingFolder}
+      />
     );
   } else if (entries && options && baseEntries) {
     content = (

@@ -14,10 +14,13 @@ export function LibraryFolderPanel({
   rootPath,
   folder,
   onChoose,
+  choosing = false,
 }: {
   rootPath: string;
   folder: LibraryFolder;
   onChoose?: () => void;
+  /** The plug-in's folder dialog is open. */
+  choosing?: boolean;
 }) {
   const path = folder.path || rootPath;
   const problem = problems[folder.state];
@@ -30,7 +33,7 @@ export function LibraryFolderPanel({
         </p>
         <p>Create it, or choose the folder that holds your pack folders.</p>
         {onChoose && (
-          <button class="primary" onClick={onChoose}>
+          <button class="primary" onClick={onChoose} disabled={choosing}>
             Choose a folder…
           </button>
         )}
@@ -43,7 +46,7 @@ export function LibraryFolderPanel({
       <h2>No packs yet</h2>
       <LibraryHelp rootPath={path} />
       {onChoose && (
-        <button class="secondary" onClick={onChoose}>
+        <button class="secondary" onClick={onChoose} disabled={choosing}>
           Choose another folder…
         </button>
       )}

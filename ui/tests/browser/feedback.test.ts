@@ -42,14 +42,20 @@ describe('honest feedback', () => {
   });
 
   test('an empty folder that exists says so, and a cancelled choice keeps the page as it was', async () => {
-    const s = await openPage(browser, { library: { rootPath: missingPath, packs: [] }, standin: { folderChoice: null } });
+    const s = await openPage(browser, {
+      library: { rootPath: missingPath, packs: [] },
+      standin: { folderChoice: null, folderChoiceMs: 600 },
+    });
     const { page } = s;
     const empty = page.getByTestId('empty-library');
     await empty.waitFor();
     expect(await empty.locator('h2').textContent()).toBe('No packs yet');
-    await page.getByText('Choose another folder…').click();
-    await page.waitForFunction(() => (window as any).__standin.named('__juce__invoke').length > 0);
-    await page.waitForTimeout(100);
+    const choose = page.getByText('Choose another folder…');
+    await choose.click();
+    // One dialog at a time: the button waits until the plug-in answers.
+    expect(await choose.isDisabled()).toBe(true);
+    await page.waitForFunction(() => !(document.querySelector('[data-testid=empty-library] button') as HTMLButtonElement).disabled);
+    expect((await s.events('__juce__invoke')).filter((c) => c.name === 'chooseLibraryFolder')).toHaveLength(1);
     expect(await page.getByTestId('empty-library').count()).toBe(1);
 
     // A plug-in without the folder chooser offers no button.
