@@ -95,8 +95,9 @@ void LumbraProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     else if (const auto picked = previewController.getPreviewTempoPick(); picked != 0)
         lastHostBpm = picked;
 
-    // The host's input is replaced, by design; the producer is told once if it was sound.
-    if (hostInputWatch.observe (buffer, getTotalNumInputChannels()))
+    // The host's input is replaced, by design; the producer is told once if it was sound. The
+    // Standalone has no track to move to: its input is the computer's microphone.
+    if (wrapperType != wrapperType_Standalone && hostInputWatch.observe (buffer, getTotalNumInputChannels()))
         inputReplacedNotice.store (true);
 
     buffer.clear();

@@ -174,3 +174,22 @@ TEST_F (ProcessorFeedbackTest, HostSoundOnTheTrackIsNoticedOnceAndStillReplaced)
     }
     EXPECT_EQ (notices, 0);
 }
+
+TEST_F (ProcessorFeedbackTest, TheStandalonesMicrophoneIsNoTrackToMoveFrom)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+    LumbraProcessor standalone;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    ASSERT_EQ (standalone.wrapperType, juce::AudioProcessor::wrapperType_Standalone);
+
+    standalone.setPlayHead (&playHead);
+    standalone.prepareToPlay (44100.0, 512);
+    for (int i = 0; i < 40; ++i)
+    {
+        auto block = hostBlock (0.5f);
+        juce::MidiBuffer midi;
+        standalone.processBlock (block, midi);
+        EXPECT_EQ (block.getMagnitude (0, block.getNumSamples()), 0.0f);
+    }
+    EXPECT_FALSE (standalone.consumeInputReplacedNotice());
+}
