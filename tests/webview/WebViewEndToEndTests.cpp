@@ -385,7 +385,10 @@ TEST (WebViewEndToEnd, AreasAWindowCoveredShowThePageAgainWithoutAClick)
             cover.setShown (true);
             ASSERT_TRUE (pumpUntil ([&] { return screenPixel (display, covered) == 0xffffffffu; }, 5000));
             cover.setShown (false);
+            const auto uncovered = juce::Time::getMillisecondCounter();
             const auto repainted = pumpUntil ([&] { return showsPage (covered); }, 5000);
+            std::cout << "round " << round << ": page back after " << juce::Time::getMillisecondCounter() - uncovered
+                      << " ms" << std::endl;
             EXPECT_TRUE (repainted) << "round " << round << ": the uncovered area shows "
                                     << juce::String::toHexString ((int) screenPixel (display, covered));
             EXPECT_TRUE (showsPage (elsewhere));
