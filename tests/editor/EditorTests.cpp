@@ -592,6 +592,24 @@ TEST_F (EditorTest, SoundFromTheHostIsToldToThePageOnce)
     EXPECT_TRUE (told.front().payload.isVoid());
 }
 
+TEST_F (EditorTest, SoundFromTheHostWhileNoPageIsOpenIsToldToTheNextPage)
+{
+    // The host plays through the track before the producer opens the plug-in's window.
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 20; ++i)
+    {
+        juce::AudioBuffer<float> buffer (2, 512);
+        buffer.clear();
+        for (int sample = 0; sample < 512; ++sample)
+            buffer.setSample (0, sample, 0.5f);
+        processor.processBlock (buffer, midi);
+    }
+
+    auto& page = openInWindow();
+    pumpFor (200);
+    EXPECT_EQ (page.getEmittedEvents ("inputReplaced").size(), 1u);
+}
+
 TEST (EditorFileDrop, AcceptsWavAndAifNamesOnly)
 {
     LumbraProcessor processor;
