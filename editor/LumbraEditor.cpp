@@ -124,6 +124,9 @@ void LumbraEditor::createWebView()
                                  [this] (const juce::Array<juce::var>&, Browser::NativeFunctionCompletion complete)
                                  { complete (favourites->toVar()); })
             .withEventListener ("setFavourite", [this] (const juce::var& payload) { setFavourite (payload); })
+            .withNativeFunction ("chooseLibraryFolder",
+                                 [this] (const juce::Array<juce::var>&, Browser::NativeFunctionCompletion complete)
+                                 { chooseLibraryFolder (std::move (complete)); })
             .withNativeFunction ("getWaveformPeaks", [&controller] (const juce::Array<juce::var>&,
                                                                     Browser::NativeFunctionCompletion complete)
                                  { complete (alc::page::peaksToVar (controller.getWaveformPeaks())); })
@@ -197,6 +200,9 @@ void LumbraEditor::pollProcessorState()
 
     if (controller.consumeBpmMismatch())
         emit ("bpmMismatch", {});
+
+    if (processor.consumeInputReplacedNotice())
+        emit ("inputReplaced", {});
 }
 
 void LumbraEditor::playElement (const juce::var& payload)
@@ -229,6 +235,51 @@ void LumbraEditor::setFavourite (const juce::var& payload)
 
     if (! favourites->set (change->favourite, change->isFavourite))
         log ("[FAVOURITES] refused a change for " + change->favourite.packId + " / " + change->favourite.element);
+}
+
+void LumbraEditor::chooseLibraryFolder (web::WebBrowserComponent::NativeFunctionCompletion complete)
+{
+    const auto current = juce::File (juce::String::fromUTF8 (processor.getContentProvider().getLibraryPath().c_str()));
+    const auto startIn = current.isDirectory() ? current : current.getParentDirectory();
+
+    // The answer comes back later, when the producer closes the dialog: the editor may be gone
+    // by then, and with it the page that asked.
+    juce::Component::SafePointer<LumbraEditor> editor (this);
+    auto chosen = [editor, complete] (std::optional<juce::File> folder)
+    {
+        if (editor == nullptr)
+            return;
+
+        if (folder.has_value())
+        {
+            log ("[LIBRARY] library folder chosen: " + folder->getFullPathName());
+            editor->processor.setLibraryFolder (folder->getFullPathName().toStdString());
+        }
+
+        // The page reloads the library and the folder's state after any answer.
+        const auto info = editor->processor.getSystemInfo();
+        auto answer = std::make_unique<juce::DynamicObject>();
+        answer->setProperty ("chosen", folder.has_value());
+        answer->setProperty ("libraryPath", info["libraryPath"]);
+        answer->setProperty ("libraryFolder", info["libraryFolder"]);
+        complete (juce::var (answer.release()));
+    };
+
+    if (folderChooser)
+        folderChooser (startIn, std::move (chosen));
+    else
+        showFolderDialog (startIn, std::move (chosen));
+}
+
+void LumbraEditor::showFolderDialog (const juce::File& startIn, std::function<void (std::optional<juce::File>)> chosen)
+{
+    folderDialog = std::make_unique<juce::FileChooser> ("Choose your library folder", startIn);
+    folderDialog->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
+                               [chosen = std::move (chosen)] (const juce::FileChooser& dialog)
+                               {
+                                   const auto folder = dialog.getResult();
+                                   chosen (folder.isDirectory() ? std::optional<juce::File> (folder) : std::nullopt);
+                               });
 }
 
 void LumbraEditor::startDrag (const juce::var& payload)

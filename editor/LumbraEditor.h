@@ -35,6 +35,15 @@ public:
 
     static constexpr juce::uint32 backgroundColour = 0xff151517;
 
+    /** Asks the producer for a folder, starting in startIn, and calls chosen on the message
+        thread with the folder, or nothing when they cancel. It must not block.
+    */
+    using FolderChooser =
+        std::function<void (const juce::File& startIn, std::function<void (std::optional<juce::File>)> chosen)>;
+
+    /** Replaces the native folder dialog, so tests can answer "chooseLibraryFolder" themselves. */
+    void setFolderChooser (FolderChooser chooserToUse) { folderChooser = std::move (chooserToUse); }
+
 private:
     void timerCallback() override;
     void createWebView();
@@ -48,6 +57,8 @@ private:
     void setVolume (const juce::var& payload);
     void textInputFocused (const juce::var& payload);
     void setFavourite (const juce::var& payload);
+    void chooseLibraryFolder (web::WebBrowserComponent::NativeFunctionCompletion complete);
+    void showFolderDialog (const juce::File& startIn, std::function<void (std::optional<juce::File>)> chosen);
 
     std::unique_ptr<web::WebBrowserComponent> webView;
     LumbraProcessor& processor;
@@ -55,6 +66,9 @@ private:
     // Per user, not per instance: every editor in the process shares one list and one writer.
     juce::SharedResourcePointer<alc::FavouritesStore> favourites;
     std::unique_ptr<juce::TextEditor> nativeTextInput;
+    FolderChooser folderChooser;
+    // Kept while its dialog is open: an asynchronous chooser lives as long as its dialog.
+    std::unique_ptr<juce::FileChooser> folderDialog;
     bool webViewCreated = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LumbraEditor)

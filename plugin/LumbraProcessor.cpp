@@ -1,5 +1,6 @@
 #include "plugin/LumbraProcessor.h"
 
+#include "content/LibraryFolderState.h"
 #include "content/LocalContentProvider.h"
 #include "editor/LumbraEditor.h"
 #include "engine/RenderTempos.h"
@@ -66,6 +67,7 @@ const juce::String LumbraProcessor::getName() const
 void LumbraProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     engine.prepare (sampleRate, maximumExpectedSamplesPerBlock);
+    hostInputWatch.prepare (sampleRate);
     engine.setVolume (*parameters.getRawParameterValue (volumeParameterId));
 }
 
@@ -95,6 +97,11 @@ void LumbraProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
         previewController.forgetPreviewTempoPick();
     else if (const auto picked = previewController.getPreviewTempoPick(); picked != 0)
         lastHostBpm = picked;
+
+    // The host's input is replaced, by design; the producer is told once if it was sound. The
+    // Standalone has no track to move to: its input is the computer's microphone.
+    if (wrapperType != wrapperType_Standalone && hostInputWatch.observe (buffer, getTotalNumInputChannels()))
+        inputReplacedNotice.store (true);
 
     buffer.clear();
     engine.process (buffer, playHead, lastHostBpm);
@@ -184,6 +191,15 @@ void LumbraProcessor::setStateInformation (const void* data, int sizeInBytes)
         contentProvider = std::make_unique<alc::LocalContentProvider> (path);
 }
 
+void LumbraProcessor::setLibraryFolder (const std::string& path)
+{
+    if (path.empty() || path == contentProvider->getLibraryPath())
+        return;
+
+    contentProvider = std::make_unique<alc::LocalContentProvider> (path);
+    updateHostDisplay (ChangeDetails {}.withNonParameterStateChanged (true));
+}
+
 void LumbraProcessor::parameterChanged (const juce::String& parameterID, float newValue)
 {
     if (parameterID == volumeParameterId)
@@ -199,5 +215,8 @@ juce::var LumbraProcessor::getSystemInfo() const
     info->setProperty ("pluginVersion", alc::identity::versionString);
     info->setProperty ("sessionId", sessionId);
     info->setProperty ("hostPid", alc::platform::hostProcessId());
+    const auto libraryPath = contentProvider->getLibraryPath();
+    info->setProperty ("libraryPath", juce::String::fromUTF8 (alc::pathText (libraryPath).c_str()));
+    info->setProperty ("libraryFolder", alc::toText (alc::libraryFolderState (libraryPath)));
     return juce::var (info.release());
 }

@@ -2,6 +2,7 @@
 
 #include "content/ContentProvider.h"
 #include "engine/PreviewEngine.h"
+#include "plugin/HostInputWatch.h"
 #include "plugin/PreviewController.h"
 #include "support/UserSettings.h"
 
@@ -46,8 +47,21 @@ public:
     /** The current provider. A restored state may replace it: fetch it at each use. */
     alc::ContentProvider& getContentProvider() noexcept { return *contentProvider; }
 
-    /** The system information served as "api/system-info.json", built afresh. */
+    /** The system information served as "api/system-info.json", built afresh, with the
+        library folder ("libraryPath", as the page shows paths) and whether it can be read
+        ("libraryFolder": "found", "missing", "notAFolder" or "unreadable").
+    */
     juce::var getSystemInfo() const;
+
+    /** Makes the folder this project's library, kept in its state as "libraryPath": a new
+        provider, which indexes the folder on first use. Tells the host the state changed.
+    */
+    void setLibraryFolder (const std::string& path);
+
+    /** True once after the host fed this track sound, which the previews replace; the editor
+        that takes it tells the producer.
+    */
+    bool consumeInputReplacedNotice() noexcept { return inputReplacedNotice.exchange (false); }
 
     /** The last host tempo, rounded; written by the audio thread only. */
     int getCurrentHostBpm() const noexcept { return currentHostBpm.load (std::memory_order_relaxed); }
@@ -70,6 +84,8 @@ private:
     double lastHostBpm = 120.0;
     std::atomic<int> currentHostBpm {120};
     std::atomic<bool> hostReportsTempo {true};
+    alc::HostInputWatch hostInputWatch;
+    std::atomic<bool> inputReplacedNotice {false};
 
     // Lets work that may outlive an editor, such as a drag's completion, find out whether
     // the processor still exists.

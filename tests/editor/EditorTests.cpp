@@ -79,6 +79,7 @@ struct EditorTest : ::testing::Test
         for (int i = 0; i < count; ++i)
         {
             juce::AudioBuffer<float> buffer (2, 512);
+            buffer.clear();
             processor.processBlock (buffer, midi);
             lastMagnitude = buffer.getMagnitude (0, 512);
         }
@@ -163,9 +164,10 @@ TEST_F (EditorTest, BrowserIsMadeOnTheFirstTickInAWindowAndCoversTheEditor)
 
     const auto functions = page.getInitialisationData()["__juce__functions"];
     ASSERT_TRUE (functions.isArray());
-    EXPECT_EQ (functions.size(), 2);
+    EXPECT_EQ (functions.size(), 3);
     EXPECT_TRUE (functions.getArray()->contains ("getWaveformPeaks"));
     EXPECT_TRUE (functions.getArray()->contains ("getFavourites"));
+    EXPECT_TRUE (functions.getArray()->contains ("chooseLibraryFolder"));
 }
 
 TEST_F (EditorTest, PageResourcesComeFromTheProcessorThroughTheRouter)
@@ -545,6 +547,128 @@ TEST_F (EditorTest, DragsOnlyExistingFilesAndFoldersInsideTheLibrary)
     EXPECT_TRUE (loggedInOrder ({"[DRAG] start: " + outside.getFullPathName(), "[DRAG] pre-drag: hasKeyboardFocus=",
                                  "[DRAG] file not found: " + outside.getFullPathName()}));
     EXPECT_FALSE (loggedText().contains ("[DRAG] calling performExternalDragDropOfFiles"));
+}
+
+namespace
+{
+juce::var jsonOf (const web::ResourceResponse& response)
+{
+    return juce::JSON::parse (juce::String::fromUTF8 ((const char*) response.body.data(), (int) response.body.size()));
+}
+} // namespace
+
+TEST_F (EditorTest, AMissingLibraryFolderIsToldAndAChosenOneBecomesTheProjectsLibrary)
+{
+    const auto root = testing_utilities::freshFolder ("choose a library");
+    const auto missing = root.getChildFile ("Lumbra/Library");
+    const auto chosen = root.getChildFile ("My Packs");
+    ASSERT_TRUE (chosen.createDirectory());
+    processor.setLibraryFolder (missing.getFullPathName().toStdString());
+
+    auto& page = openInWindow();
+    const auto info = jsonOf (page.requestResource ("/api/system-info.json"));
+    EXPECT_EQ (info["libraryFolder"].toString(), "missing");
+    EXPECT_EQ (info["libraryPath"].toString(), missing.getFullPathName());
+    const auto library = page.requestResource ("/api/library.json");
+    EXPECT_EQ (std::string ((const char*) library.body.data(), library.body.size()),
+               processor.getContentProvider().getLibraryJson());
+
+    // The dialog stands in here: it records where it starts and answers as the producer would.
+    juce::File startedIn;
+    std::optional<juce::File> answer;
+    editor->setFolderChooser (
+        [&] (const juce::File& startIn, std::function<void (std::optional<juce::File>)> done)
+        {
+            startedIn = startIn;
+            juce::MessageManager::callAsync ([done, answer] { done (answer); });
+        });
+    const auto choose = [&page]
+    {
+        const auto call = page.callNativeFunction ("chooseLibraryFolder", {});
+        EXPECT_TRUE (pumpUntil ([&] { return page.getNativeFunctionResult (call).has_value(); }));
+        return page.getNativeFunctionResult (call).value_or (juce::var());
+    };
+
+    // Cancelled: nothing changes.
+    const auto* before = &processor.getContentProvider();
+    const auto cancelled = choose();
+    EXPECT_FALSE ((bool) cancelled["chosen"]);
+    EXPECT_EQ (cancelled["libraryFolder"].toString(), "missing");
+    EXPECT_EQ (&processor.getContentProvider(), before);
+    EXPECT_EQ (startedIn, missing.getParentDirectory()) << "a missing folder's parent is where the dialog opens";
+
+    // Chosen: the project's library from now on, saved with it, and what the page reads next.
+    answer = chosen;
+    const auto picked = choose();
+    EXPECT_TRUE ((bool) picked["chosen"]);
+    EXPECT_EQ (picked["libraryPath"].toString(), chosen.getFullPathName());
+    EXPECT_EQ (picked["libraryFolder"].toString(), "found");
+    EXPECT_EQ (processor.getContentProvider().getLibraryPath(), chosen.getFullPathName().toStdString());
+    EXPECT_EQ (jsonOf (page.requestResource ("/api/system-info.json"))["libraryFolder"].toString(), "found");
+    EXPECT_EQ (jsonOf (page.requestResource ("/api/library.json"))["rootPath"].toString(), chosen.getFullPathName());
+
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("libraryPath"), chosen.getFullPathName());
+    EXPECT_TRUE (loggedText().contains ("[LIBRARY] library folder chosen: " + chosen.getFullPathName()));
+
+    // A dialog closed after its editor is gone changes nothing and answers no one.
+    std::function<void (std::optional<juce::File>)> late;
+    editor->setFolderChooser ([&] (const juce::File&, auto done) { late = std::move (done); });
+    page.callNativeFunction ("chooseLibraryFolder", {});
+    ASSERT_TRUE (late != nullptr);
+    editor.reset();
+    late (root);
+    EXPECT_EQ (processor.getContentProvider().getLibraryPath(), chosen.getFullPathName().toStdString());
+}
+
+TEST_F (EditorTest, SoundFromTheHostIsToldToThePageOnce)
+{
+    auto& page = openInWindow();
+    const auto feed = [this] (float peak, int blocks)
+    {
+        juce::MidiBuffer midi;
+        for (int i = 0; i < blocks; ++i)
+        {
+            juce::AudioBuffer<float> buffer (2, 512);
+            for (int channel = 0; channel < 2; ++channel)
+                for (int sample = 0; sample < 512; ++sample)
+                    buffer.setSample (channel, sample, (sample % 2 == 0 ? peak : -peak));
+            processor.processBlock (buffer, midi);
+        }
+    };
+
+    feed (0.0f, 20);
+    pumpFor (150);
+    EXPECT_TRUE (page.getEmittedEvents ("inputReplaced").empty());
+
+    feed (0.5f, 20);
+    pumpFor (150);
+    feed (0.5f, 20);
+    pumpFor (150);
+    const auto told = page.getEmittedEvents ("inputReplaced");
+    ASSERT_EQ (told.size(), 1u);
+    EXPECT_TRUE (told.front().payload.isVoid());
+}
+
+TEST_F (EditorTest, SoundFromTheHostWhileNoPageIsOpenIsToldToTheNextPage)
+{
+    // The host plays through the track before the producer opens the plug-in's window.
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 20; ++i)
+    {
+        juce::AudioBuffer<float> buffer (2, 512);
+        buffer.clear();
+        for (int sample = 0; sample < 512; ++sample)
+            buffer.setSample (0, sample, 0.5f);
+        processor.processBlock (buffer, midi);
+    }
+
+    auto& page = openInWindow();
+    pumpFor (200);
+    EXPECT_EQ (page.getEmittedEvents ("inputReplaced").size(), 1u);
 }
 
 TEST (EditorFileDrop, AcceptsWavAndAifNamesOnly)

@@ -293,9 +293,10 @@ TEST_F (ProcessorTest, SystemInformationKeysInOrder)
     ASSERT_NE (object, nullptr);
 
     const auto& properties = object->getProperties();
-    ASSERT_EQ (properties.size(), 6);
-    const char* expectedOrder[] = {"abletonVersion", "os", "cpu", "pluginVersion", "sessionId", "hostPid"};
-    for (int i = 0; i < 6; ++i)
+    ASSERT_EQ (properties.size(), 8);
+    const char* expectedOrder[] = {"abletonVersion", "os",      "cpu",         "pluginVersion",
+                                   "sessionId",      "hostPid", "libraryPath", "libraryFolder"};
+    for (int i = 0; i < 8; ++i)
         EXPECT_EQ (properties.getName (i).toString(), expectedOrder[i]);
 
     EXPECT_EQ (info["abletonVersion"].toString(), "unknown");

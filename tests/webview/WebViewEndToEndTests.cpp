@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 #include <iostream>
 #include <map>
 
@@ -290,6 +293,116 @@ TEST (WebViewEndToEnd, TheHelperEndsWhenItsChannelClosesWithoutAWord)
     }
     EXPECT_TRUE (ended) << "the helper outlived its channel";
     EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0);
+}
+
+} // namespace
+
+namespace
+{
+
+/** A plain window of one colour on the test's own X connection, as a menu, a tooltip or
+    another program's window would lie over the editor: unmanaged, so it maps at once.
+*/
+class CoveringWindow
+{
+public:
+    CoveringWindow (Display* displayToUse, juce::Rectangle<int> area, unsigned long pixel)
+        : display (displayToUse)
+    {
+        XSetWindowAttributes attributes {};
+        attributes.override_redirect = True;
+        attributes.background_pixel = pixel;
+        window = XCreateWindow (display, DefaultRootWindow (display), area.getX(), area.getY(),
+                                (unsigned) area.getWidth(), (unsigned) area.getHeight(), 0, CopyFromParent, InputOutput,
+                                CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    }
+
+    ~CoveringWindow()
+    {
+        XDestroyWindow (display, window);
+        XSync (display, False);
+    }
+
+    void setShown (bool shown)
+    {
+        if (shown)
+            XMapRaised (display, window);
+        else
+            XUnmapWindow (display, window);
+        XSync (display, False);
+    }
+
+private:
+    Display* display;
+    Window window;
+};
+
+/** The colour on screen at a point, as 0xffRRGGBB. */
+juce::uint32 screenPixel (Display* display, juce::Point<int> at)
+{
+    auto* image = XGetImage (display, DefaultRootWindow (display), at.x, at.y, 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return 0;
+    const auto pixel = static_cast<juce::uint32> (XGetPixel (image, 0, 0));
+    XDestroyImage (image);
+    return 0xff000000u | (pixel & 0xffffffu);
+}
+
+TEST (WebViewEndToEnd, AreasAWindowCoveredShowThePageAgainWithoutAClick)
+{
+    ASSERT_TRUE (x_test_host::prepare());
+
+    bool loaded = false;
+    TestWindow window;
+    auto browser = std::make_unique<web::WebBrowserComponent> (
+        web::WebBrowserComponent::Options()
+            .withNativeIntegrationEnabled()
+            .withWinWebView2Options (
+                web::WebBrowserComponent::WinWebView2().withBackgroundColour (juce::Colour (0xff151517)))
+            .withEventListener ("loaded", [&] (const juce::var&) { loaded = true; })
+            .withResourceProvider (
+                [] (const juce::String& path) -> std::optional<web::Resource>
+                {
+                    if (path == "/")
+                        return textResource (benchmarkPage(), "text/html");
+                    return std::nullopt;
+                }));
+    window.addAndMakeVisible (*browser);
+    browser->setBounds (window.getLocalBounds());
+    browser->goToURL (web::WebBrowserComponent::getResourceProviderRoot());
+    ASSERT_TRUE (pumpUntil ([&] { return loaded; }, 60000));
+
+    auto* display = XOpenDisplay (nullptr);
+    ASSERT_NE (display, nullptr);
+    const auto pageColour = juce::Colour::fromString ("ff" + pageColourCss.substring (1)).getARGB();
+    const juce::Point<int> covered {200, 150}, elsewhere {500, 400};
+    const auto showsPage = [&] (juce::Point<int> at) { return screenPixel (display, at) == pageColour; };
+    ASSERT_TRUE (pumpUntil ([&] { return showsPage (covered) && showsPage (elsewhere); }, 15000))
+        << "the page never showed: " << juce::String::toHexString ((int) screenPixel (display, covered));
+
+    // A white window over part of the page, as a menu or another window: gone again, the
+    // page must be back on its own, without a click or a change in the page.
+    {
+        CoveringWindow cover (display, {100, 100, 250, 150}, WhitePixel (display, DefaultScreen (display)));
+        for (int round = 0; round < 3; ++round)
+        {
+            cover.setShown (true);
+            ASSERT_TRUE (pumpUntil ([&] { return screenPixel (display, covered) == 0xffffffffu; }, 5000));
+            cover.setShown (false);
+            const auto uncovered = juce::Time::getMillisecondCounter();
+            const auto repainted = pumpUntil ([&] { return showsPage (covered); }, 5000);
+            std::cout << "round " << round << ": page back after " << juce::Time::getMillisecondCounter() - uncovered
+                      << " ms" << std::endl;
+            EXPECT_TRUE (repainted) << "round " << round << ": the uncovered area shows "
+                                    << juce::String::toHexString ((int) screenPixel (display, covered));
+            EXPECT_TRUE (showsPage (elsewhere));
+            if (! repainted)
+                break;
+        }
+    }
+
+    XCloseDisplay (display);
+    browser.reset();
 }
 
 } // namespace

@@ -6,11 +6,12 @@
 // a second, peaks, stops after a short fade, tempo changes; with .panel it shows tempo buttons.
 // It keeps favourites in memory ("getFavourites", "setFavourite"; .favourites gives the start,
 // .favourites === null a plug-in without them), and with .hostTempo === false it follows
-// "setPreviewTempo" as the plug-in does when the host gives no tempo.
+// "setPreviewTempo" as the plug-in does when the host gives no tempo. With .folderChoice (a
+// path, or null for a cancelled dialog) it offers "chooseLibraryFolder" and answers with it.
 // Plain script without imports, so a test can inject it before the page's own code runs.
 (function () {
   const options = Object.assign(
-    { simulate: false, panel: false, loopSeconds: 8, favourites: [], hostTempo: true },
+    { simulate: false, panel: false, loopSeconds: 8, favourites: [], hostTempo: true, folderChoiceMs: 5 },
     window.__standinOptions || {}
   );
   const favourites = options.favourites === null ? null : options.favourites.slice();
@@ -86,8 +87,16 @@
       events.push({ name, payload: copy });
       if (name === '__juce__invoke') {
         const result =
-          copy.name === 'getWaveformPeaks' ? peaks.slice() : copy.name === 'getFavourites' ? favourites.slice() : null;
-        setTimeout(() => dispatch('__juce__complete', { promiseId: copy.resultId, result }), 5);
+          copy.name === 'getWaveformPeaks'
+            ? peaks.slice()
+            : copy.name === 'getFavourites'
+              ? favourites.slice()
+              : copy.name === 'chooseLibraryFolder'
+                ? { chosen: options.folderChoice !== null, libraryPath: options.folderChoice, libraryFolder: 'found' }
+                : null;
+        // A folder dialog stays open a while (.folderChoiceMs), as the producer looks around.
+        const delay = copy.name === 'chooseLibraryFolder' ? options.folderChoiceMs : 5;
+        setTimeout(() => dispatch('__juce__complete', { promiseId: copy.resultId, result }), delay);
         return;
       }
       if (name === 'completeOnboarding') syncServer({ onboardingCompleted: true });
@@ -119,7 +128,9 @@
     backend,
     initialisationData: {
       __juce__platform: ['linux'],
-      __juce__functions: favourites ? ['getWaveformPeaks', 'getFavourites'] : ['getWaveformPeaks'],
+      __juce__functions: ['getWaveformPeaks']
+        .concat(favourites ? ['getFavourites'] : [])
+        .concat('folderChoice' in options ? ['chooseLibraryFolder'] : []),
     },
     postMessage() {},
   };

@@ -2,13 +2,21 @@
 // keyboard. State the plug-in owns (playback, tempo) lives in the Player; the rest is here.
 
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
-import { defaultSettings, loadLibrary, loadSettings, type GlobalSettings } from './api';
+import {
+  defaultSettings,
+  libraryFolderOf,
+  loadLibrary,
+  loadSettings,
+  loadSystemInfo,
+  type GlobalSettings,
+  type LibraryFolder,
+} from './api';
 import type { Bridge } from './bridge';
 import { About } from './components/About';
 import { ElementList } from './components/ElementList';
 import { FilterBar } from './components/FilterBar';
 import { BackIcon, CloseIcon, GridIcon, InfoIcon, LibraryIcon, ListIcon, SearchIcon, StarIcon, WarningIcon } from './components/Icons';
-import { LibraryHelp } from './components/LibraryHelp';
+import { LibraryFolderPanel } from './components/LibraryFolderPanel';
 import { Onboarding } from './components/Onboarding';
 import { Cover, gridColumns, PackBrowser, packRowOf, type PackLayout } from './components/PackBrowser';
 import { PlayerBar } from './components/PlayerBar';
@@ -35,6 +43,7 @@ import {
 } from './library';
 import { metrics } from './metrics';
 import { keyLabel } from './musicalKeys';
+import type { Notices } from './notices';
 import type { Player } from './player';
 import { useStore } from './store';
 
@@ -46,7 +55,7 @@ interface Loaded {
   searcher: Searcher;
 }
 
-export function App({ bridge, player }: { bridge: Bridge; player: Player }) {
+export function App({ bridge, player, notices }: { bridge: Bridge; player: Player; notices: Notices }) {
   const [settings, setSettings] = useState<GlobalSettings | null>(null);
   const [library, setLibrary] = useState<Loaded | null>(null);
   const [loadError, setLoadError] = useState<string | null>(null);
@@ -57,12 +66,19 @@ export function App({ bridge, player }: { bridge: Bridge; player: Player }) {
   const [selectedId, setSelectedId] = useState<number | null>(null);
   const [selectedPack, setSelectedPack] = useState(-1);
   const [overlay, setOverlay] = useState<Overlay>(null);
+  const [folder, setFolder] = useState<LibraryFolder>({ path: '', state: 'unknown' });
+  const { inputReplaced } = useStore(notices.state);
   const tempo = useStore(player.tempo);
   const favourites = useMemo(() => new Favourites(bridge), [bridge]);
   const favouriteState = useStore(favourites.state);
   const searchInput = useRef<HTMLInputElement>(null);
   const elementList = useRef<VirtualListHandle | null>(null);
   const packList = useRef<VirtualListHandle | null>(null);
+
+  const loadFolder = () =>
+    loadSystemInfo()
+      .then((info) => setFolder(libraryFolderOf(info)))
+      .catch(() => setFolder({ path: '', state: 'unknown' }));
 
   const load = () => {
     setLoadError(null);
@@ -87,8 +103,31 @@ export function App({ bridge, player }: { bridge: Bridge; player: Player }) {
         if (!s.onboardingCompleted) setOverlay('onboarding');
       });
     load();
+    loadFolder();
     favourites.load();
   }, []);
+
+  // One dialog at a time: the button waits while the plug-in's dialog is open.
+  const [choosingFolder, setChoosingFolder] = useState(false);
+  const chooseFolder = () => {
+    if (choosingFolder) return;
+    setChoosingFolder(true);
+    bridge
+      // The producer takes their time in the dialog: the answer comes when it closes.
+      .callNative('chooseLibraryFolder', [], 60 * 60 * 1000)
+      .then((answer) => {
+        if ((answer as { chosen?: unknown } | null)?.chosen !== true) return;
+        setLibrary(null);
+        setView({ kind: 'library' });
+        load();
+      })
+      .catch(() => {})
+      .finally(() => {
+        setChoosingFolder(false);
+        loadFolder();
+      });
+  };
+  const canChooseFolder = bridge.hasNativeFunction('chooseLibraryFolder');
 
   useEffect(() => {
     if (!library) return;
@@ -321,10 +360,12 @@ export function App({ bridge, player }: { bridge: Bridge; player: Player }) {
     content = <div class="empty loading">Reading your library…</div>;
   } else if (index.packs.length === 0) {
     content = (
-      <div class="empty" data-testid="empty-library">
-        <h2>No packs yet</h2>
-        <LibraryHelp rootPath={index.rootPath} />
-      </div>
+      <LibraryFolderPanel
+        rootPath={index.rootPath}
+        folder={folder}
+        onChoose={canChooseFolder ? chooseFolder : undefined}
+        choosing={choosingFolder}
+      />
     );
   } else if (entries && options && baseEntries) {
     content = (
@@ -449,6 +490,17 @@ export function App({ bridge, player }: { bridge: Bridge; player: Player }) {
               BPM, so previews play the renders for {tempo.followedBpm} BPM.
             </span>
             <button class="icon-button" aria-label="Dismiss" onClick={() => player.dismissMismatch()}>
+              <CloseIcon size={14} />
+            </button>
+          </div>
+        )}
+        {inputReplaced === 'shown' && (
+          <div class="notice" role="alert" data-testid="input-replaced">
+            <WarningIcon size={16} />
+            <span>
+              <strong>This track's sound is replaced by previews.</strong> Put the plug-in on its own track.
+            </span>
+            <button class="icon-button" aria-label="Dismiss" onClick={() => notices.dismissInputReplaced()}>
               <CloseIcon size={14} />
             </button>
           </div>

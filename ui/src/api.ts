@@ -18,6 +18,18 @@ export interface GlobalSettings {
 
 export type SystemInfo = Record<string, unknown>;
 
+/** The library folder the plug-in reads, and whether it found it ("unknown": it did not say). */
+export interface LibraryFolder {
+  path: string;
+  state: 'found' | 'missing' | 'notAFolder' | 'unreadable' | 'unknown';
+}
+
+export function libraryFolderOf(info: SystemInfo): LibraryFolder {
+  const states = ['found', 'missing', 'notAFolder', 'unreadable'] as const;
+  const state = states.find((s) => s === info.libraryFolder) ?? 'unknown';
+  return { path: typeof info.libraryPath === 'string' ? info.libraryPath : '', state };
+}
+
 export const defaultSettings: GlobalSettings = {
   onboardingCompleted: false,
   sidebarSide: 'right',

@@ -1,9 +1,11 @@
 import { render } from 'preact';
 import { App } from './App';
 import { connectBridge } from './bridge';
+import { Notices } from './notices';
 import { Player } from './player';
 import './styles.css';
 
 const bridge = connectBridge();
 const player = new Player(bridge);
-render(<App bridge={bridge} player={player} />, document.getElementById('app')!);
+const notices = new Notices(bridge);
+render(<App bridge={bridge} player={player} notices={notices} />, document.getElementById('app')!);

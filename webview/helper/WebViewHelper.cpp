@@ -373,6 +373,11 @@ int main (int argc, char** argv)
 
     auto* settings = webkit_web_view_get_settings (webView);
     webkit_settings_set_javascript_can_open_windows_automatically (settings, FALSE);
+    // Composited drawing hands GTK each finished frame and keeps nothing to draw again: an area
+    // that another window, a menu or a tooltip had covered came back as the window's blank
+    // background until the page drew a new frame (a click). Without compositing the view draws
+    // from WebKit's own backing store on every expose.
+    webkit_settings_set_hardware_acceleration_policy (settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
     g_signal_connect (webView, "decide-policy", G_CALLBACK (onDecidePolicy), nullptr);
     g_signal_connect (webView, "load-changed", G_CALLBACK (onLoadChanged), nullptr);

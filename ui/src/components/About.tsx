@@ -24,6 +24,7 @@ const labels: Array<[string, string]> = [
   ['cpu', 'Processor'],
   ['hostPid', 'Host process'],
   ['sessionId', 'Session'],
+  ['libraryFolder', 'Library folder state'],
 ];
 
 export function About({ bridge, rootPath, packCount, elementCount, onClose, onShowIntroduction }: Props) {
@@ -32,7 +33,8 @@ export function About({ bridge, rootPath, packCount, elementCount, onClose, onSh
   useEffect(() => {
     loadSystemInfo().then(setInfo, () => setFailed(true));
   }, []);
-  const known = new Set(labels.map(([k]) => k));
+  // The library's folder has its own line below.
+  const known = new Set([...labels.map(([k]) => k), 'libraryPath']);
   const rows: Array<[string, string]> = info
     ? [
         ...labels.filter(([k]) => k in info).map(([k, label]): [string, string] => [label, String(info[k])]),

@@ -59,6 +59,8 @@ export interface PageSetup {
   /** False: a host without a tempo (the Standalone), for the resources and the stand-in alike. */
   hostTempo?: boolean;
   standin?: Record<string, unknown>;
+  /** Fields of api/system-info.json to add or replace. */
+  systemInfo?: Record<string, unknown>;
   height?: number;
   loopbackServer?: boolean;
   /** Answers the API instead of the fixtures (for instance the plug-in's own router). */
@@ -78,6 +80,7 @@ export interface Session {
 export async function openPage(browser: Browser, setup: PageSetup): Promise<Session> {
   const state = defaultFixtureState(setup.library);
   Object.assign(state.settings, setup.settings);
+  Object.assign(state.systemInfo, setup.systemInfo);
   if (setup.currentHostBpm !== undefined) state.currentHostBpm = setup.currentHostBpm;
   if (setup.volume !== undefined) state.volume = setup.volume;
   if (setup.hostTempo !== undefined) state.hostTempo = setup.hostTempo;
