@@ -1,5 +1,7 @@
 #include "library/LibraryJson.h"
 
+#include "support/PathText.h"
+
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -12,9 +14,7 @@ namespace
     constexpr std::string_view newLine = "\r\n";
     constexpr int indentStep = 2;
 
-    /** Reads one character the way juce::CharPointer_UTF8 does, so that even malformed names
-        come out as the framework's own writer would have escaped them.
-    */
+    /** Reads one character of well-formed UTF-8 (every text passes through pathText first). */
     std::uint32_t nextCodePoint (std::string_view text, std::size_t& i)
     {
         const auto lead = static_cast<std::uint8_t> (text[i++]);
@@ -61,6 +61,14 @@ namespace
                hasZeroByte (bytes ^ (ones * '\\')) || hasZeroByte (bytes ^ (ones * 0x7f));
     }
 
+    bool isAllAscii (std::string_view text)
+    {
+        for (const auto c : text)
+            if (static_cast<std::uint8_t> (c) >= 0x80)
+                return false;
+        return true;
+    }
+
     bool needsEscape (char c)
     {
         const auto byte = static_cast<std::uint8_t> (c);
@@ -78,39 +86,16 @@ namespace
 
         void spaces (int count) { out.append (static_cast<std::size_t> (count), ' '); }
 
-        void string (std::string_view text)
+        /** A text of the library as its path text: names are bytes, and a name that is no
+            UTF-8 (a Latin-1 name from a Windows archive, say) must still give valid JSON from
+            which the page can name the same file again. Well-formed names stay as they are.
+        */
+        void string (std::string_view bytes)
         {
-            out += '"';
-
-            std::size_t runStart = 0, i = 0;
-
-            while (i < text.size())
-            {
-                if (i + 8 <= text.size())
-                {
-                    std::uint64_t block;
-                    std::memcpy (&block, text.data() + i, sizeof (block));
-
-                    if (! anyNeedsEscape (block))
-                    {
-                        i += 8;
-                        continue;
-                    }
-                }
-
-                if (! needsEscape (text[i]))
-                {
-                    ++i;
-                    continue;
-                }
-
-                out.append (text.data() + runStart, i - runStart);
-                escape (nextCodePoint (text, i));
-                runStart = i;
-            }
-
-            out.append (text.data() + runStart, text.size() - runStart);
-            out += '"';
+            if (isAllAscii (bytes))
+                escapedString (bytes);
+            else
+                escapedString (pathText (bytes));
         }
 
         void integer (std::int64_t value) { out += std::to_string (value); }
@@ -159,6 +144,41 @@ namespace
         }
 
     private:
+        void escapedString (std::string_view text)
+        {
+            out += '"';
+
+            std::size_t runStart = 0, i = 0;
+
+            while (i < text.size())
+            {
+                if (i + 8 <= text.size())
+                {
+                    std::uint64_t block;
+                    std::memcpy (&block, text.data() + i, sizeof (block));
+
+                    if (! anyNeedsEscape (block))
+                    {
+                        i += 8;
+                        continue;
+                    }
+                }
+
+                if (! needsEscape (text[i]))
+                {
+                    ++i;
+                    continue;
+                }
+
+                out.append (text.data() + runStart, i - runStart);
+                escape (nextCodePoint (text, i));
+                runStart = i;
+            }
+
+            out.append (text.data() + runStart, text.size() - runStart);
+            out += '"';
+        }
+
         void escape (std::uint32_t c)
         {
             switch (c)

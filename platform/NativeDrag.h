@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <string>
+
 namespace alc::platform
 {
 
@@ -9,6 +11,6 @@ namespace alc::platform
     encoded, since drop targets decode what they receive and refuse a raw "#" or "%"; JUCE passes
     a URI through unchanged. Windows takes the path itself.
 */
-juce::String dragItemForPath (const juce::String& path);
+juce::String dragItemForPath (const std::string& pathBytes);
 
 } // namespace alc::platform

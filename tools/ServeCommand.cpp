@@ -66,7 +66,7 @@ int runServeCommand (const std::vector<std::string>& args)
         [&processor] { return processor.getCurrentHostBpm(); }, [&processor] { return processor.getSystemInfo(); },
         [&provider]() -> alc::ContentProvider& { return provider; }, [] { return uiFolderOfInstalledBundle(); });
 
-    const auto resource = router.handleRequest (juce::String::fromUTF8 (args[1].c_str()));
+    const auto resource = router.handleRequest (args[1]);
     if (! resource.has_value())
     {
         std::cerr << "no resource\n";

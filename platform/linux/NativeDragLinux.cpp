@@ -3,8 +3,9 @@
 namespace alc::platform
 {
 
-juce::String dragItemForPath (const juce::String& path)
+juce::String dragItemForPath (const std::string& pathBytes)
 {
+    const auto path = juce::String::fromUTF8 (pathBytes.data(), static_cast<int> (pathBytes.size()));
     return "file://" + juce::URL::addEscapeChars (path, false);
 }
 
