@@ -7,17 +7,23 @@ namespace alc
 
 ListedPaths::ListedPaths (const Library& library)
 {
+    // An empty path names no file, so it is never listed, whatever a record holds.
+    const auto add = [] (PathSet& paths, const std::string& path)
+    {
+        if (! path.empty())
+            paths.insert (path);
+    };
+
     for (const auto& pack : library.packs)
     {
-        if (! pack.coverPath.empty())
-            covers.insert (pack.coverPath);
+        add (covers, pack.coverPath);
 
         for (const auto& element : pack.elements)
         {
-            clips.insert (element.alcPath);
+            add (clips, element.alcPath);
 
             for (const auto& [tempo, path] : element.renders)
-                renders.insert (path);
+                add (renders, path);
         }
     }
 }
