@@ -95,8 +95,8 @@ TEST (PagePayloads, AClipIsDraggedOnlyWhenTheLibraryListsIt)
                "/p/Caf\xe9.alc");
 
     for (const auto* json : {R"({"alcPath": "/p/a.ogg"})", R"({"alcPath": "/p/../p/Bass.alc"})", R"({"alcPath": "/p"})",
-                             R"({"alcPath": "/etc/passwd"})", R"({"alcPath": ""})", R"({})", R"({"alcPath": ["/p/Bass.alc"]})",
-                             R"({"alcPath": "/p/Bass.alc\ud800"})", "[]", "7"})
+                             R"({"alcPath": "/etc/passwd"})", R"({"alcPath": ""})", R"({})",
+                             R"({"alcPath": ["/p/Bass.alc"]})", R"({"alcPath": "/p/Bass.alc\ud800"})", "[]", "7"})
         EXPECT_FALSE (clipPathFromPayload (parse (json), listed.paths).has_value()) << json;
 }
 
@@ -130,7 +130,8 @@ TEST (PagePayloads, IntegersOutsideTheIntRangeTakeTheDefault)
 
 TEST (PagePayloads, TextFieldRequestHasItsDefaults)
 {
-    const auto given = textFieldFromPayload (parse (R"({"x": 10, "y": 20, "width": 300, "height": 40, "value": "a@b"})"));
+    const auto given =
+        textFieldFromPayload (parse (R"({"x": 10, "y": 20, "width": 300, "height": 40, "value": "a@b"})"));
     EXPECT_EQ (std::tie (given.x, given.y, given.width, given.height), std::make_tuple (10, 20, 300, 40));
     EXPECT_EQ (given.value, "a@b");
 

@@ -21,8 +21,9 @@ using testing_utilities::makeObject;
 
 std::string bodyOf (const std::optional<web::Resource>& resource)
 {
-    return resource.has_value() ? std::string (reinterpret_cast<const char*> (resource->data.data()), resource->data.size())
-                                : "<no resource>";
+    return resource.has_value()
+               ? std::string (reinterpret_cast<const char*> (resource->data.data()), resource->data.size())
+               : "<no resource>";
 }
 
 TEST (PathRoundTrip, Latin1NamesOpenTheSameFilesThroughTheJsonAndThePage)
@@ -41,11 +42,10 @@ TEST (PathRoundTrip, Latin1NamesOpenTheSameFilesThroughTheJsonAndThePage)
                                             });
 
     alc::LocalContentProvider provider (root);
-    const ResourceRouter router (
-        [&provider] { return provider.getLibraryJson(); }, [] { return std::vector<float>(); },
-        [] { return juce::var(); }, [] { return 120; }, [] { return juce::var(); },
-        [&provider]() -> alc::ContentProvider& { return provider; },
-        [] { return testing_utilities::freshFolder ("no-ui"); });
+    const ResourceRouter router ([&provider] { return provider.getLibraryJson(); }, [] { return std::vector<float>(); },
+                                 [] { return juce::var(); }, [] { return 120; }, [] { return juce::var(); },
+                                 [&provider]() -> alc::ContentProvider& { return provider; },
+                                 [] { return testing_utilities::freshFolder ("no-ui"); });
 
     // The JSON is valid UTF-8, so every browser parses it; the page reads it as JSON.parse does.
     const auto json = bodyOf (router.handleRequest ("/api/library.json"));
@@ -79,7 +79,8 @@ TEST (PathRoundTrip, Latin1NamesOpenTheSameFilesThroughTheJsonAndThePage)
     EXPECT_NE (alc::platform::RegularFileInputStream::open (map->at (120)), nullptr);
 
     // "startDrag" sends the element's clip; the drag gets the file's own bytes.
-    const auto dragged = alc::page::clipPathFromPayload (makeObject ({{"alcPath", clipText}}), provider.getListedPaths());
+    const auto dragged =
+        alc::page::clipPathFromPayload (makeObject ({{"alcPath", clipText}}), provider.getListedPaths());
     EXPECT_EQ (dragged, clip);
     EXPECT_EQ (alc::platform::readRegularFile (dragged.value_or (""), 100).has_value(), true);
 }
