@@ -25,7 +25,7 @@ public:
         single request can make the process read into memory.
     */
     static constexpr std::size_t maxCoverBytes = 32u << 20;
-    static constexpr std::size_t maxAudioBytes = 512u << 20;
+    static constexpr std::size_t maxAudioBytes = 256u << 20;
 
 private:
     void ensureScanned();
