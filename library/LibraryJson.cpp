@@ -61,14 +61,6 @@ namespace
                hasZeroByte (bytes ^ (ones * '\\')) || hasZeroByte (bytes ^ (ones * 0x7f));
     }
 
-    bool isAllAscii (std::string_view text)
-    {
-        for (const auto c : text)
-            if (static_cast<std::uint8_t> (c) >= 0x80)
-                return false;
-        return true;
-    }
-
     bool needsEscape (char c)
     {
         const auto byte = static_cast<std::uint8_t> (c);
@@ -92,10 +84,13 @@ namespace
         */
         void string (std::string_view bytes)
         {
-            if (isAllAscii (bytes))
-                escapedString (bytes);
-            else
-                escapedString (pathText (bytes));
+            // Most texts are ASCII; the first other byte sends the text through pathText.
+            const auto start = out.size();
+            if (! escapedString (bytes, true))
+            {
+                out.resize (start);
+                escapedString (pathText (bytes), false);
+            }
         }
 
         void integer (std::int64_t value) { out += std::to_string (value); }
@@ -144,7 +139,10 @@ namespace
         }
 
     private:
-        void escapedString (std::string_view text)
+        /** Writes the text quoted and escaped; with asciiOnly, stops at the first byte that is
+            not ASCII and returns false.
+        */
+        bool escapedString (std::string_view text, bool asciiOnly)
         {
             out += '"';
 
@@ -170,6 +168,9 @@ namespace
                     continue;
                 }
 
+                if (asciiOnly && static_cast<std::uint8_t> (text[i]) >= 0x80)
+                    return false;
+
                 out.append (text.data() + runStart, i - runStart);
                 escape (nextCodePoint (text, i));
                 runStart = i;
@@ -177,6 +178,7 @@ namespace
 
             out.append (text.data() + runStart, text.size() - runStart);
             out += '"';
+            return true;
         }
 
         void escape (std::uint32_t c)
