@@ -1,12 +1,35 @@
 #include "content/LocalContentProvider.h"
 
 #include "content/MimeTypes.h"
-#include "content/PathContainment.h"
 #include "library/LibraryJson.h"
 #include "library/LibraryScanner.h"
+#include "platform/RegularFile.h"
 
 namespace alc
 {
+
+namespace
+{
+    /** A listed file whole, when it is a regular file no larger than maxBytes and its type is
+        one the route may answer with. The type follows the listed name.
+    */
+    std::optional<web::Resource> readListedFile (const std::optional<std::string>& pathBytes, std::size_t maxBytes,
+                                                 bool (*isAllowedType) (const juce::String&))
+    {
+        if (! pathBytes.has_value())
+            return std::nullopt;
+
+        const auto mimeType = mimeTypeForPath (*pathBytes);
+        if (! isAllowedType (mimeType))
+            return std::nullopt;
+
+        auto bytes = platform::readRegularFile (*pathBytes, maxBytes);
+        if (! bytes.has_value())
+            return std::nullopt;
+
+        return web::Resource {std::move (*bytes), mimeType};
+    }
+} // namespace
 
 LocalContentProvider::LocalContentProvider (std::string libraryRootPath)
     : libraryRoot (std::move (libraryRootPath))
@@ -20,6 +43,7 @@ void LocalContentProvider::ensureScanned()
         return;
 
     library = scanLibrary (libraryRoot);
+    listedPaths = ListedPaths (library);
     libraryJsonText = libraryToJson (library);
     scanned = true;
 }
@@ -36,41 +60,36 @@ std::string LocalContentProvider::getLibraryJson()
     return libraryJsonText;
 }
 
+const ListedPaths& LocalContentProvider::getListedPaths()
+{
+    ensureScanned();
+    return listedPaths;
+}
+
 std::unique_ptr<juce::AudioFormatReader> LocalContentProvider::createReaderFor (const std::string& path)
 {
-    return std::unique_ptr<juce::AudioFormatReader> (
-        formatManager.createReaderFor (juce::File (juce::String::fromUTF8 (path.c_str()))));
+    // Opened by its bytes and only as a regular file, so a FIFO or a folder never blocks or
+    // reaches a decoder; every registered format then gets to look at the stream.
+    auto stream = platform::RegularFileInputStream::open (path);
+    if (stream == nullptr)
+        return nullptr;
+
+    return std::unique_ptr<juce::AudioFormatReader> (formatManager.createReaderFor (std::move (stream)));
 }
 
-std::optional<web::Resource> LocalContentProvider::getCover (const std::string& absolutePath)
+std::optional<web::Resource> LocalContentProvider::getCover (const std::string& pathText)
 {
-    return loadFileResource (absolutePath);
+    return readListedFile (getListedPaths().cover (pathText), maxCoverBytes, isInertImageType);
 }
 
-std::optional<web::Resource> LocalContentProvider::getAudio (const std::string& absolutePath)
+std::optional<web::Resource> LocalContentProvider::getAudio (const std::string& pathText)
 {
-    return loadFileResource (absolutePath);
+    return readListedFile (getListedPaths().render (pathText), maxAudioBytes, isAudioType);
 }
 
 std::string LocalContentProvider::getLibraryPath() const
 {
     return libraryRoot;
-}
-
-std::optional<web::Resource> LocalContentProvider::loadFileResource (const std::string& absolutePath) const
-{
-    // The page only ever asks for paths it read from the library index; anything that
-    // resolves outside the library folder is treated as missing, so a page (or anything
-    // that can make the browser request a path) cannot read the user's other files.
-    const auto realPath = realFileInside (libraryRoot, absolutePath);
-    if (! realPath.has_value())
-        return std::nullopt;
-
-    juce::MemoryBlock bytes;
-    juce::File (juce::String::fromUTF8 (realPath->data(), static_cast<int> (realPath->size()))).loadFileAsData (bytes);
-    const auto* begin = static_cast<const std::byte*> (bytes.getData());
-    const juce::File requested (juce::String::fromUTF8 (absolutePath.data(), static_cast<int> (absolutePath.size())));
-    return web::Resource {{begin, begin + bytes.getSize()}, mimeTypeForFile (requested)};
 }
 
 } // namespace alc

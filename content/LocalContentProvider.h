@@ -15,17 +15,24 @@ public:
 
     const Library& getLibrary() override;
     std::string getLibraryJson() override;
+    const ListedPaths& getListedPaths() override;
     std::unique_ptr<juce::AudioFormatReader> createReaderFor (const std::string& path) override;
-    std::optional<web::Resource> getCover (const std::string& absolutePath) override;
-    std::optional<web::Resource> getAudio (const std::string& absolutePath) override;
+    std::optional<web::Resource> getCover (const std::string& pathText) override;
+    std::optional<web::Resource> getAudio (const std::string& pathText) override;
     std::string getLibraryPath() const override;
+
+    /** The largest cover and render served: far above any real one, and a bound on what a
+        single request can make the process read into memory.
+    */
+    static constexpr std::size_t maxCoverBytes = 32u << 20;
+    static constexpr std::size_t maxAudioBytes = 256u << 20;
 
 private:
     void ensureScanned();
-    std::optional<web::Resource> loadFileResource (const std::string& absolutePath) const;
 
     const std::string libraryRoot;
     Library library;
+    ListedPaths listedPaths; // refers into library, which is never moved after the scan
     std::string libraryJsonText;
     bool scanned = false;
     juce::AudioFormatManager formatManager;

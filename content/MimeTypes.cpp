@@ -3,9 +3,26 @@
 #include <array>
 #include <utility>
 
-juce::String mimeTypeForFile (const juce::File& file)
+namespace
 {
-    static constexpr std::array<std::pair<const char*, const char*>, 17> table {{
+bool endsWithIgnoringAsciiCase (std::string_view text, std::string_view ending)
+{
+    if (text.size() < ending.size())
+        return false;
+
+    const auto tail = text.substr (text.size() - ending.size());
+    for (std::size_t i = 0; i < ending.size(); ++i)
+        if (juce::CharacterFunctions::toLowerCase (static_cast<juce::juce_wchar> (tail[i])) !=
+            static_cast<juce::juce_wchar> (ending[i]))
+            return false;
+
+    return true;
+}
+} // namespace
+
+juce::String mimeTypeForPath (std::string_view pathBytes)
+{
+    static constexpr std::array<std::pair<std::string_view, const char*>, 17> table {{
         {".html", "text/html"},
         {".css", "text/css"},
         {".js", "application/javascript"},
@@ -25,10 +42,25 @@ juce::String mimeTypeForFile (const juce::File& file)
         {".mp3", "audio/mpeg"},
     }};
 
-    const auto path = file.getFullPathName();
     for (const auto& [ending, type] : table)
-        if (path.endsWithIgnoreCase (ending))
+        if (endsWithIgnoringAsciiCase (pathBytes, ending))
             return type;
 
     return "application/octet-stream";
+}
+
+juce::String mimeTypeForFile (const juce::File& file)
+{
+    return mimeTypeForPath (file.getFullPathName().toStdString());
+}
+
+bool isInertImageType (const juce::String& mimeType)
+{
+    return mimeType == "image/png" || mimeType == "image/jpeg" || mimeType == "image/gif" || mimeType == "image/webp" ||
+           mimeType == "image/x-icon";
+}
+
+bool isAudioType (const juce::String& mimeType)
+{
+    return mimeType.startsWith ("audio/");
 }

@@ -32,24 +32,16 @@ namespace
     }
 } // namespace
 
-std::optional<std::string> realPathInside (const std::string& root, const std::string& path)
+std::optional<std::string> realFileInside (const std::string& root, const std::string& path)
 {
     const auto realRoot = realPath (root);
     const auto realEntry = realPath (path);
-    if (! realRoot.has_value() || ! realEntry.has_value() || ! isStrictlyBelow (*realRoot, *realEntry))
+    std::error_code error;
+    if (! realRoot.has_value() || ! realEntry.has_value() || ! isStrictlyBelow (*realRoot, *realEntry) ||
+        ! fs::is_regular_file (*realEntry, error))
         return std::nullopt;
 
     return realEntry->u8string();
-}
-
-std::optional<std::string> realFileInside (const std::string& root, const std::string& path)
-{
-    auto inside = realPathInside (root, path);
-    std::error_code error;
-    if (! inside.has_value() || ! fs::is_regular_file (fs::u8path (*inside), error))
-        return std::nullopt;
-
-    return inside;
 }
 
 } // namespace alc

@@ -13,7 +13,4 @@ namespace alc
 */
 std::optional<std::string> realFileInside (const std::string& root, const std::string& path);
 
-/** As realFileInside, for any existing entry below root: a file or a folder. */
-std::optional<std::string> realPathInside (const std::string& root, const std::string& path);
-
 } // namespace alc

@@ -3,6 +3,8 @@
 #include "content/FallbackPage.h"
 #include "content/MimeTypes.h"
 #include "content/PathContainment.h"
+#include "platform/RegularFile.h"
+#include "support/Utf8.h"
 
 #include <charconv>
 #include <cmath>
@@ -25,9 +27,55 @@ web::Resource jsonResource (const juce::var& value)
     return jsonResource (juce::JSON::toString (value).toStdString());
 }
 
-std::string decodedUtf8 (const juce::String& encoded)
+int hexValue (char c)
 {
-    return juce::URL::removeEscapeChars (encoded).toStdString();
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+/** A path segment with its escapes decoded into bytes, as juce::URL::removeEscapeChars reads
+    them ("+" is a space, "%" and two hex digits a byte, any other "%" stays) but without
+    reading the result as text: what the escapes spell is checked before anything takes it as
+    UTF-8.
+*/
+std::string decodedBytes (std::string_view encoded)
+{
+    std::string bytes;
+    bytes.reserve (encoded.size());
+
+    for (std::size_t i = 0; i < encoded.size(); ++i)
+    {
+        const auto c = encoded[i];
+        if (c == '+')
+        {
+            bytes += ' ';
+            continue;
+        }
+
+        if (c == '%' && i + 2 < encoded.size() && hexValue (encoded[i + 1]) >= 0 && hexValue (encoded[i + 2]) >= 0)
+        {
+            bytes += static_cast<char> (hexValue (encoded[i + 1]) * 16 + hexValue (encoded[i + 2]));
+            i += 2;
+            continue;
+        }
+
+        bytes += c;
+    }
+
+    return bytes;
+}
+
+/** Far above the page's largest file; a bound on what one request reads into memory. */
+constexpr std::size_t maxUiFileBytes = 64u << 20;
+
+bool startsWith (std::string_view text, std::string_view prefix)
+{
+    return text.substr (0, prefix.size()) == prefix;
 }
 
 /** The volume as the page's slider reads it: within 0 to 1, four decimals (so 0.06 is not
@@ -56,9 +104,12 @@ ResourceRouter::ResourceRouter (LibraryJsonCallback libraryJsonToUse, WaveformPe
 {
 }
 
-std::optional<web::Resource> ResourceRouter::handleRequest (const juce::String& path) const
+std::optional<web::Resource> ResourceRouter::handleRequest (std::string_view pathBytes) const
 {
-    const auto p = path.startsWithChar ('/') ? path.substring (1) : path;
+    if (! alc::isValidUtf8 (pathBytes))
+        return std::nullopt;
+
+    const auto p = startsWith (pathBytes, "/") ? pathBytes.substr (1) : pathBytes;
 
     if (p == "api/global-settings.json")
     {
@@ -83,22 +134,34 @@ std::optional<web::Resource> ResourceRouter::handleRequest (const juce::String& 
     if (p == "api/waveform-peaks")
         return jsonResource (peaksToJson (waveformPeaks()));
 
-    if (p.startsWith ("api/covers/"))
-        if (auto cover = contentProvider().getCover (decodedUtf8 (p.substring (11))))
-            return cover;
+    // Covers and audio are named by the path text the library JSON gave the page, which is
+    // always UTF-8; escapes that spell anything else name no file.
+    const auto pathTextAfter = [p] (std::string_view prefix) -> std::optional<std::string>
+    {
+        auto decoded = decodedBytes (p.substr (prefix.size()));
+        return alc::isValidUtf8 (decoded) ? std::optional (std::move (decoded)) : std::nullopt;
+    };
 
-    if (p.startsWith ("api/audio/"))
-        if (auto audio = contentProvider().getAudio (decodedUtf8 (p.substring (10))))
-            return audio;
+    if (startsWith (p, "api/covers/"))
+        if (const auto pathText = pathTextAfter ("api/covers/"))
+            if (auto cover = contentProvider().getCover (*pathText))
+                return cover;
 
-    if (p.isEmpty() || p == "index.html")
+    if (startsWith (p, "api/audio/"))
+        if (const auto pathText = pathTextAfter ("api/audio/"))
+            if (auto audio = contentProvider().getAudio (*pathText))
+                return audio;
+
+    const auto text = juce::String::fromUTF8 (p.data(), static_cast<int> (p.size()));
+
+    if (text.isEmpty() || text == "index.html")
         return serveUiFile ("index.html");
 
-    if (auto file = serveUiFile (p))
+    if (auto file = serveUiFile (text))
         return file;
 
     // Paths without a dot are the single-page app's own views: they all load its index.
-    if (p.containsChar ('.'))
+    if (text.containsChar ('.'))
         return std::nullopt;
 
     return serveUiFile ("index.html");
@@ -115,11 +178,9 @@ std::optional<web::Resource> ResourceRouter::serveUiFile (const juce::String& re
         if (const auto realPath =
                 alc::realFileInside (folder.getFullPathName().toStdString(), requested.getFullPathName().toStdString()))
         {
-            juce::MemoryBlock bytes;
-            juce::File (juce::String::fromUTF8 (realPath->data(), static_cast<int> (realPath->size())))
-                .loadFileAsData (bytes);
-            return resourceFromBytes (static_cast<const char*> (bytes.getData()), bytes.getSize(),
-                                      mimeTypeForFile (requested));
+            // Read as a regular file only, so nothing swapped in after the check can block the read.
+            if (auto bytes = alc::platform::readRegularFile (*realPath, maxUiFileBytes))
+                return web::Resource {std::move (*bytes), mimeTypeForFile (requested)};
         }
     }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 /** Answers every request of the embedded page: the JSON API from callbacks into the plug-in,
@@ -43,10 +44,11 @@ public:
         PreviewStateCallback previewState, UiFolderLocator uiFolder = [] { return findUiFolder(); });
 
     /** The answer for a request path as the web view delivers it ("/" plus the path below
-        the resource-provider root); nothing when the page should get the framework's own
-        not-found answer.
+        the resource-provider root), as bytes; nothing when the page should get the framework's
+        own not-found answer. A path that is not UTF-8 is answered with nothing: JUCE's text
+        routines assume well-formed input, so no juce::String is made of it.
     */
-    std::optional<web::Resource> handleRequest (const juce::String& path) const;
+    std::optional<web::Resource> handleRequest (std::string_view pathBytes) const;
 
     /** A file of the UI folder by relative path ("/" separators). Paths that would leave the
         folder (absolute, climbing, or through a link pointing out) name no file. A missing

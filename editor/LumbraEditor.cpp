@@ -1,6 +1,5 @@
 #include "editor/LumbraEditor.h"
 
-#include "content/PathContainment.h"
 #include "editor/BrowsingPayloads.h"
 #include "editor/FontOptions.h"
 #include "editor/PagePayloads.h"
@@ -8,6 +7,7 @@
 #include "platform/ExternalUrl.h"
 #include "platform/KeyForwarding.h"
 #include "platform/NativeDrag.h"
+#include "platform/RegularFile.h"
 #include "plugin/LumbraProcessor.h"
 #include "support/DiagnosticLog.h"
 
@@ -150,16 +150,17 @@ void LumbraEditor::createWebView()
             .withEventListener ("forwardKeyDown",
                                 [this] (const juce::var& payload)
                                 {
-                                    if (const int key = payload.getProperty ("key", 0); key != 0)
+                                    if (const int key = alc::page::keyFromPayload (payload); key != 0)
                                         forwardKeyToHost (key, true);
                                 })
             .withEventListener ("forwardKeyUp",
                                 [this] (const juce::var& payload)
                                 {
-                                    if (const int key = payload.getProperty ("key", 0); key != 0)
+                                    if (const int key = alc::page::keyFromPayload (payload); key != 0)
                                         forwardKeyToHost (key, false);
                                 })
-            .withResourceProvider ([this] (const juce::String& path) { return router.handleRequest (path); });
+            .withResourceProvider ([this] (const juce::String& path)
+                                   { return router.handleRequest (path.toStdString()); });
 
     webView = std::make_unique<Browser> (options);
     webView->setWantsKeyboardFocus (false);
@@ -207,8 +208,10 @@ void LumbraEditor::pollProcessorState()
 
 void LumbraEditor::playElement (const juce::var& payload)
 {
-    auto renders = alc::page::renderMapFromPayload (payload);
-    if (! renders.has_value())
+    // The page names renders by their text in the library JSON; only renders the library
+    // lists are loaded, by their bytes.
+    auto renders = alc::page::renderMapFromPayload (payload, processor.getContentProvider().getListedPaths());
+    if (! renders.has_value() || renders->empty())
         return;
 
     // The job holds the controller, which the processor owns and which outlives every editor,
@@ -289,12 +292,10 @@ void LumbraEditor::startDrag (const juce::var& payload)
 
     log ("[DRAG] pre-drag: " + describeFocus());
 
-    // Only the library's own files and folders may leave through a drag: a page cannot hand
-    // the host any other file of the user.
-    const auto root = processor.getContentProvider().getLibraryPath();
-    const auto inside = alc::realPathInside (root, path.toStdString());
-    const juce::File file (path);
-    if (! inside.has_value() || ! (file.existsAsFile() || file.isDirectory()))
+    // Only clips the library lists may leave through a drag, and only as regular files: a page
+    // cannot hand the host any other file of the user.
+    const auto clip = alc::page::clipPathFromPayload (payload, processor.getContentProvider().getListedPaths());
+    if (! clip.has_value() || alc::platform::RegularFileInputStream::open (*clip) == nullptr)
     {
         log ("[DRAG] file not found: " + path);
         return;
@@ -304,25 +305,25 @@ void LumbraEditor::startDrag (const juce::var& payload)
     // browser has let go of it, which is at once without a real browser.
     juce::Component::SafePointer<LumbraEditor> editor (this);
     webView->releasePointerForNativeDrag (
-        [editor, path]
+        [editor, clipBytes = *clip]
         {
             if (editor != nullptr)
-                editor->startNativeDrag (path);
+                editor->startNativeDrag (clipBytes);
         });
 }
 
-void LumbraEditor::startNativeDrag (const juce::String& path)
+void LumbraEditor::startNativeDrag (const std::string& pathBytes)
 {
     log ("[DRAG] calling performExternalDragDropOfFiles");
     juce::WeakReference<LumbraProcessor> owner (&processor);
-    const auto started = performExternalDragDropOfFiles (
-        juce::StringArray {alc::platform::dragItemForPath (path.toStdString())}, false, webView.get(),
-        [owner]
-        {
-            if (auto* p = owner.get())
-                p->getPreviewController().stop();
-            log ("[DRAG] completionCallback fired (preview stopped)");
-        });
+    const auto started = performExternalDragDropOfFiles (juce::StringArray {alc::platform::dragItemForPath (pathBytes)},
+                                                         false, webView.get(),
+                                                         [owner]
+                                                         {
+                                                             if (auto* p = owner.get())
+                                                                 p->getPreviewController().stop();
+                                                             log ("[DRAG] completionCallback fired (preview stopped)");
+                                                         });
     log ("[DRAG] performExternalDragDropOfFiles returned, post-drag: " + describeFocus());
     if (! started)
         log ("[DRAG] the system refused to start the drag");
@@ -338,18 +339,12 @@ void LumbraEditor::textInputFocused (const juce::var& payload)
 {
     log ("[FOCUS] textInputFocused event received");
 
-    const int x = payload.getProperty ("x", 0);
-    const int y = payload.getProperty ("y", 0);
-    const int width = payload.getProperty ("width", 200);
-    const int height = payload.getProperty ("height", 36);
-    const auto value = payload.getProperty ("value", "").toString();
-
     juce::Component::SafePointer<LumbraEditor> editor (this);
     juce::MessageManager::callAsync (
-        [editor, x, y, width, height, value]
+        [editor, field = alc::page::textFieldFromPayload (payload)]
         {
             if (editor != nullptr)
-                editor->showNativeTextInput (x, y, width, height, value);
+                editor->showNativeTextInput (field.x, field.y, field.width, field.height, field.value);
         });
 }
 

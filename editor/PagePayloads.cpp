@@ -21,7 +21,7 @@ std::int32_t leadingInteger (const juce::String& text)
     return static_cast<std::int32_t> (value);
 }
 
-std::optional<RenderMap> renderMapFromPayload (const juce::var& payload)
+std::optional<RenderMap> renderMapFromPayload (const juce::var& payload, const ListedPaths& listed)
 {
     const auto renders = payload.getProperty ("renders", juce::var());
     auto* object = renders.getDynamicObject();
@@ -30,8 +30,60 @@ std::optional<RenderMap> renderMapFromPayload (const juce::var& payload)
 
     RenderMap map;
     for (const auto& property : object->getProperties())
-        map[leadingInteger (property.name.toString())] = property.value.toString().toStdString();
+    {
+        const auto tempo = leadingInteger (property.name.toString());
+
+        // A later equal tempo replaces the earlier entry, even when its own path is not listed.
+        if (auto path = listed.render (property.value.toString().toStdString()))
+            map[tempo] = std::move (*path);
+        else
+            map.erase (tempo);
+    }
     return map;
+}
+
+std::optional<std::string> clipPathFromPayload (const juce::var& payload, const ListedPaths& listed)
+{
+    return listed.clip (payload.getProperty ("alcPath", "").toString().toStdString());
+}
+
+int intProperty (const juce::var& payload, const juce::Identifier& name, int fallback)
+{
+    const auto value = payload.getProperty (name, fallback);
+
+    if (value.isInt() || value.isBool())
+        return static_cast<int> (value);
+
+    if (value.isInt64() || value.isDouble())
+    {
+        const double number = value;
+        if (! std::isfinite (number) || number < std::numeric_limits<int>::min() ||
+            number > std::numeric_limits<int>::max())
+            return fallback;
+        return static_cast<int> (number);
+    }
+
+    // Text is read as juce::String reads numbers, which saturates instead of overflowing.
+    if (value.isString())
+        return value.toString().getIntValue();
+
+    return fallback;
+}
+
+TextFieldRequest textFieldFromPayload (const juce::var& payload)
+{
+    TextFieldRequest request;
+    request.x = intProperty (payload, "x", request.x);
+    request.y = intProperty (payload, "y", request.y);
+    request.width = intProperty (payload, "width", request.width);
+    request.height = intProperty (payload, "height", request.height);
+    request.value = payload.getProperty ("value", "").toString();
+    return request;
+}
+
+int keyFromPayload (const juce::var& payload)
+{
+    return intProperty (payload, "key", 0);
 }
 
 float volumeFromPayload (const juce::var& payload)

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "library/ListedPaths.h"
 #include "library/RenderMap.h"
 
 #include <juce_core/juce_core.h>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 /** How the editor reads what the page sends and shapes what it answers. Pure functions, so
@@ -20,9 +22,36 @@ namespace alc::page
 std::int32_t leadingInteger (const juce::String& text);
 
 /** The render map of a "playElement" payload's "renders" object, property names read as
-    tempos (a later equal tempo replaces an earlier one); nothing when "renders" is not an object.
+    tempos (a later equal tempo replaces an earlier one) and each value, the path text the
+    library JSON gave the page, turned back into the path's bytes. Only renders the library
+    lists are kept: a path it does not list is left out. Nothing when "renders" is not an object.
 */
-std::optional<RenderMap> renderMapFromPayload (const juce::var& payload);
+std::optional<RenderMap> renderMapFromPayload (const juce::var& payload, const ListedPaths& listed);
+
+/** The bytes of the clip a "startDrag" payload's "alcPath" names, when the library lists that
+    clip; nothing otherwise.
+*/
+std::optional<std::string> clipPathFromPayload (const juce::var& payload, const ListedPaths& listed);
+
+/** Where and with which text "textInputFocused" asks for the native text field. */
+struct TextFieldRequest
+{
+    int x = 0, y = 0, width = 200, height = 36;
+    juce::String value;
+};
+
+TextFieldRequest textFieldFromPayload (const juce::var& payload);
+
+/** "forwardKeyDown"/"forwardKeyUp"'s virtual-key code: "key" as an integer, 0 when missing or
+    not a number that fits.
+*/
+int keyFromPayload (const juce::var& payload);
+
+/** A payload property as an int, or fallback when it is missing, not a number, or a number
+    outside the int range (which a plain juce::var conversion would turn into undefined
+    behaviour).
+*/
+int intProperty (const juce::var& payload, const juce::Identifier& name, int fallback);
 
 /** "setVolume"'s value: "volume" limited to 0 to 1; 0.8 when missing or not a finite number. */
 float volumeFromPayload (const juce::var& payload);

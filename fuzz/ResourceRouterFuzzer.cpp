@@ -84,13 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     if (size > 4096)
         return 0;
 
+    // Any bytes at all: the router checks the request path itself before making text of it.
     const auto path = setup().expand ({reinterpret_cast<const char*> (data), size});
-    // The web view hands over valid text only.
-    if (! juce::CharPointer_UTF8::isValidString (path.c_str(), static_cast<int> (path.size())))
-        return 0;
-
-    const auto answer =
-        setup().router->handleRequest (juce::String::fromUTF8 (path.data(), static_cast<int> (path.size())));
+    const auto answer = setup().router->handleRequest (path);
     if (! answer.has_value())
         return 0;
 

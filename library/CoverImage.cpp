@@ -5,9 +5,9 @@
 namespace alc
 {
 
-std::string findCoverImage (const juce::File& packFolder, const std::string& packId)
+std::string findCoverImage (const std::string& packFolderPath, const std::string& packId)
 {
-    const auto coverFolder = childPath (packFolder.getFullPathName().toStdString(), packId + "_Cover");
+    const auto coverFolder = childPath (packFolderPath, packId + "_Cover");
 
     const FolderListing listing (coverFolder);
 

@@ -1,5 +1,7 @@
 #include "library/LibraryJson.h"
 
+#include "support/PathText.h"
+
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -12,9 +14,7 @@ namespace
     constexpr std::string_view newLine = "\r\n";
     constexpr int indentStep = 2;
 
-    /** Reads one character the way juce::CharPointer_UTF8 does, so that even malformed names
-        come out as the framework's own writer would have escaped them.
-    */
+    /** Reads one character of well-formed UTF-8 (every text passes through pathText first). */
     std::uint32_t nextCodePoint (std::string_view text, std::size_t& i)
     {
         const auto lead = static_cast<std::uint8_t> (text[i++]);
@@ -78,39 +78,19 @@ namespace
 
         void spaces (int count) { out.append (static_cast<std::size_t> (count), ' '); }
 
-        void string (std::string_view text)
+        /** A text of the library as its path text: names are bytes, and a name that is no
+            UTF-8 (a Latin-1 name from a Windows archive, say) must still give valid JSON from
+            which the page can name the same file again. Well-formed names stay as they are.
+        */
+        void string (std::string_view bytes)
         {
-            out += '"';
-
-            std::size_t runStart = 0, i = 0;
-
-            while (i < text.size())
+            // Most texts are ASCII; the first other byte sends the text through pathText.
+            const auto start = out.size();
+            if (! escapedString (bytes, true))
             {
-                if (i + 8 <= text.size())
-                {
-                    std::uint64_t block;
-                    std::memcpy (&block, text.data() + i, sizeof (block));
-
-                    if (! anyNeedsEscape (block))
-                    {
-                        i += 8;
-                        continue;
-                    }
-                }
-
-                if (! needsEscape (text[i]))
-                {
-                    ++i;
-                    continue;
-                }
-
-                out.append (text.data() + runStart, i - runStart);
-                escape (nextCodePoint (text, i));
-                runStart = i;
+                out.resize (start);
+                escapedString (pathText (bytes), false);
             }
-
-            out.append (text.data() + runStart, text.size() - runStart);
-            out += '"';
         }
 
         void integer (std::int64_t value) { out += std::to_string (value); }
@@ -159,6 +139,48 @@ namespace
         }
 
     private:
+        /** Writes the text quoted and escaped; with asciiOnly, stops at the first byte that is
+            not ASCII and returns false.
+        */
+        bool escapedString (std::string_view text, bool asciiOnly)
+        {
+            out += '"';
+
+            std::size_t runStart = 0, i = 0;
+
+            while (i < text.size())
+            {
+                if (i + 8 <= text.size())
+                {
+                    std::uint64_t block;
+                    std::memcpy (&block, text.data() + i, sizeof (block));
+
+                    if (! anyNeedsEscape (block))
+                    {
+                        i += 8;
+                        continue;
+                    }
+                }
+
+                if (! needsEscape (text[i]))
+                {
+                    ++i;
+                    continue;
+                }
+
+                if (asciiOnly && static_cast<std::uint8_t> (text[i]) >= 0x80)
+                    return false;
+
+                out.append (text.data() + runStart, i - runStart);
+                escape (nextCodePoint (text, i));
+                runStart = i;
+            }
+
+            out.append (text.data() + runStart, text.size() - runStart);
+            out += '"';
+            return true;
+        }
+
         void escape (std::uint32_t c)
         {
             switch (c)

@@ -7,29 +7,35 @@
 #include "library/PackMetadata.h"
 #include "library/PackRenders.h"
 
+#include "support/Utf8.h"
+
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace alc
 {
 
 namespace
 {
-    juce::File toFile (const std::string& path)
+    /** The root's full path, as bytes: a relative root (from the command line) is taken from
+        the working folder. A root that is no UTF-8 text never reaches juce::String, which
+        assumes well-formed input; only an absolute one is read, as it is.
+    */
+    std::optional<std::string> rootFolderPath (const std::string& rootPath)
     {
-        return juce::File (juce::String::fromUTF8 (path.data(), static_cast<int> (path.size())));
-    }
+        if (rootPath.empty())
+            return std::nullopt;
 
-    juce::File rootFolder (const std::string& rootPath)
-    {
+        if (! isValidUtf8 (rootPath))
+            return rootPath.front() == '/' ? std::optional<std::string> (rootPath) : std::nullopt;
+
         const auto text = juce::String::fromUTF8 (rootPath.data(), static_cast<int> (rootPath.size()));
-        if (text.isEmpty())
-            return {};
-
-        // A relative root (from the command line) is taken from the working folder.
-        return juce::File::isAbsolutePath (text) ? juce::File (text)
-                                                 : juce::File::getCurrentWorkingDirectory().getChildFile (text);
+        const auto folder = juce::File::isAbsolutePath (text)
+                                ? juce::File (text)
+                                : juce::File::getCurrentWorkingDirectory().getChildFile (text);
+        return folder.getFullPathName().toStdString();
     }
 
     Pack buildPack (const std::string& packPath, PackFolderInfo info)
@@ -41,13 +47,13 @@ namespace
         pack.bpm = info.bpm;
         pack.version = std::move (info.version);
 
-        const auto packFolder = toFile (packPath);
-        readPackMetadata (packFolder, pack);
-        pack.coverPath = findCoverImage (packFolder, pack.id);
+        // Every path stays bytes: names from other systems need not be UTF-8.
+        readPackMetadata (packPath, pack);
+        pack.coverPath = findCoverImage (packPath, pack.id);
 
         // A missing element or render folder simply lists nothing.
-        pack.elements = findElements (toFile (childPath (packPath, pack.id + "_alc")));
-        attachRenders (toFile (childPath (packPath, pack.id + "_Render")), pack);
+        pack.elements = findElements (childPath (packPath, pack.id + "_alc"));
+        attachRenders (childPath (packPath, pack.id + "_Render"), pack);
         return pack;
     }
 
@@ -56,12 +62,12 @@ namespace
         Library library;
         library.rootPath = rootPath;
 
-        const auto root = rootFolder (rootPath);
-        if (! root.isDirectory())
+        // A missing root, or one that is a file, lists nothing.
+        const auto root = rootFolderPath (rootPath);
+        if (! root.has_value())
             return library;
 
-        const auto rootFullPath = root.getFullPathName().toStdString();
-
+        const auto& rootFullPath = *root;
         const FolderListing listing (rootFullPath);
 
         for (const auto& entry : listing.entries())

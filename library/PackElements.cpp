@@ -40,9 +40,8 @@ namespace
     }
 } // namespace
 
-std::vector<Element> findElements (const juce::File& elementFolder)
+std::vector<Element> findElements (const std::string& folderPath)
 {
-    const auto folderPath = elementFolder.getFullPathName().toStdString();
     const FolderListing listing (folderPath);
     const auto& entries = listing.entries();
     std::vector<Element> elements;

@@ -2,8 +2,6 @@
 
 #include "library/Library.h"
 
-#include <juce_core/juce_core.h>
-
 #include <vector>
 
 namespace alc
@@ -13,6 +11,6 @@ namespace alc
     sub-folder (its first clip by name) and one per loose clip whose name no project clip has
     taken, sorted by name in byte order. Renders are left empty.
 */
-std::vector<Element> findElements (const juce::File& elementFolder);
+std::vector<Element> findElements (const std::string& elementFolderPath);
 
 } // namespace alc

@@ -28,9 +28,9 @@ MetadataMarker parseMetadataFileName (const std::string& fileName)
     return marker;
 }
 
-void readPackMetadata (const juce::File& packFolder, Pack& pack)
+void readPackMetadata (const std::string& packFolderPath, Pack& pack)
 {
-    const FolderListing listing (packFolder.getFullPathName().toStdString());
+    const FolderListing listing (packFolderPath);
 
     for (const auto& entry : listing.entries())
     {

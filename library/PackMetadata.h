@@ -2,8 +2,6 @@
 
 #include "library/Library.h"
 
-#include <juce_core/juce_core.h>
-
 #include <string>
 
 namespace alc
@@ -24,6 +22,6 @@ MetadataMarker parseMetadataFileName (const std::string& fileName);
 /** Sets the pack's author, genre and checkedBy from the empty marker files ("_Author_X.txt",
     "_Genre_X.txt", "_Checked_by_X.txt") lying in the pack folder; no file is opened.
 */
-void readPackMetadata (const juce::File& packFolder, Pack& pack);
+void readPackMetadata (const std::string& packFolderPath, Pack& pack);
 
 } // namespace alc

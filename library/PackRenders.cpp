@@ -8,9 +8,8 @@
 namespace alc
 {
 
-void attachRenders (const juce::File& renderFolder, Pack& pack)
+void attachRenders (const std::string& folderPath, Pack& pack)
 {
-    const auto folderPath = renderFolder.getFullPathName().toStdString();
     auto& elements = pack.elements;
 
     const FolderListing listing (folderPath);

@@ -2,8 +2,6 @@
 
 #include "library/Library.h"
 
-#include <juce_core/juce_core.h>
-
 namespace alc
 {
 
@@ -12,6 +10,6 @@ namespace alc
     after the pack itself, without a tempo, or for no element are ignored; of two files with the
     same tempo for one element, the later by name wins.
 */
-void attachRenders (const juce::File& renderFolder, Pack& pack);
+void attachRenders (const std::string& renderFolderPath, Pack& pack);
 
 } // namespace alc

@@ -4,6 +4,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include <string_view>
+
 namespace testing_utilities
 {
 
@@ -48,6 +50,39 @@ juce::var makeObject (std::initializer_list<std::pair<const char*, juce::var>> p
     for (const auto& [name, value] : properties)
         object->setProperty (name, value);
     return juce::var (object.release());
+}
+
+juce::String joinSurrogates (const juce::String& text)
+{
+    juce::String joined;
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        auto c = p.getAndAdvance();
+        if (c >= 0xd800 && c < 0xdc00 && *p >= 0xdc00 && *p < 0xe000)
+            c = 0x10000 + ((c - 0xd800) << 10) + (p.getAndAdvance() - 0xdc00);
+        joined << juce::String::charToString (c);
+    }
+    return joined;
+}
+
+std::string encodeUriComponent (const juce::String& text)
+{
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string encoded;
+    for (const auto c : text.toStdString())
+    {
+        const auto byte = static_cast<unsigned char> (c);
+        if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
+            std::string_view ("-_.!~*'()").find (c) != std::string_view::npos)
+        {
+            encoded += c;
+            continue;
+        }
+        encoded += '%';
+        encoded += digits[byte >> 4];
+        encoded += digits[byte & 15];
+    }
+    return encoded;
 }
 
 } // namespace testing_utilities

@@ -29,4 +29,14 @@ juce::String loggedText();
 /** A page payload: an object with these properties, in this order. */
 juce::var makeObject (std::initializer_list<std::pair<const char*, juce::var>> properties);
 
+/** A text as a browser's JSON.parse reads it: JUCE 7's JSON reader turns a \u surrogate pair
+    into two separate characters, a browser joins them into one.
+*/
+juce::String joinSurrogates (const juce::String& text);
+
+/** A text percent-encoded exactly as the page's encodeURIComponent encodes it: every UTF-8 byte
+    but letters, digits and - _ . ! ~ * ' ( ) as %XX.
+*/
+std::string encodeUriComponent (const juce::String& text);
+
 } // namespace testing_utilities

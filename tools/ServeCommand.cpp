@@ -72,7 +72,7 @@ int runServeCommand (const std::vector<std::string>& args)
         },
         [] { return uiFolderOfInstalledBundle(); });
 
-    const auto resource = router.handleRequest (juce::String::fromUTF8 (args[1].c_str()));
+    const auto resource = router.handleRequest (args[1]);
     if (! resource.has_value())
     {
         std::cerr << "no resource\n";

@@ -1,5 +1,7 @@
 #include "tests/content/ContentFixture.h"
 
+#include <sys/stat.h>
+
 namespace content_fixture
 {
 
@@ -24,16 +26,34 @@ Tree createTree (const juce::File& base)
     Tree tree;
     tree.base = base;
     tree.library = base.getChildFile ("Library");
-    tree.pack = tree.library.getChildFile ("Midnight Drive_Am_120_1_0");
     tree.ui = base.getChildFile ("Bundle/Contents/Resources/ui");
     tree.outside = base.getChildFile ("Outside");
     tree.libraryLookalike = base.getChildFile ("Library-private");
 
-    write (tree.pack.getChildFile ("Midnight Drive_Am_120_1_0_alc/Bass_Wobble_Fm_140_Wavetable.alc"), "alc clip");
-    tree.cover = write (tree.pack.getChildFile ("cover.png"), "cover image bytes");
-    tree.plusNamedAudio = write (tree.pack.getChildFile ("Bass+Wobble_120.ogg"), "ogg bytes");
-    tree.wavAudio = write (tree.pack.getChildFile ("Bass_Wobble_Fm_140_Wavetable_120.wav"), "wav bytes");
-    write (tree.pack.getChildFile ("clip.mp3"), "mp3 bytes");
+    const juce::String id = "Midnight Drive_Am_120_1_0";
+    tree.pack = tree.library.getChildFile (id);
+    tree.clip = write (tree.pack.getChildFile (id + "_alc/Bass_Wobble_Fm_140_Wavetable.alc"), "alc clip");
+    write (tree.pack.getChildFile (id + "_alc/Bass+Wobble.alc"), "plus clip");
+    tree.cover = write (tree.pack.getChildFile (id + "_Cover/cover.png"), "cover image bytes");
+    tree.render = write (tree.pack.getChildFile (id + "_Render/Bass_Wobble_Fm_140_Wavetable_120.ogg"), "ogg bytes");
+    tree.plusNamedRender = write (tree.pack.getChildFile (id + "_Render/Bass+Wobble_120.ogg"), "plus ogg bytes");
+    tree.fifoRender = tree.pack.getChildFile (id + "_Render/Bass_Wobble_Fm_140_Wavetable_133.ogg");
+    ::mkfifo (tree.fifoRender.getFullPathName().toRawUTF8(), 0600);
+    tree.unlistedImage = write (tree.pack.getChildFile ("cover.png"), "unlisted image bytes");
+    tree.unlistedAudio = write (tree.pack.getChildFile ("loose_120.ogg"), "unlisted ogg bytes");
+    write (tree.pack.getChildFile (id + "_Cover/page.html"), "<script>unlisted</script>");
+    write (tree.pack.getChildFile (id + "_Cover/vector.svg"), "<svg onload='unlisted()'/>");
+
+    // A pack kept on another disk and linked into the library: the scan follows the link.
+    const juce::String linkedId = "Neon Rain_Cm_133_1_0";
+    const auto otherDisk = base.getChildFile ("Other Disk").getChildFile (linkedId);
+    write (otherDisk.getChildFile (linkedId + "_alc/Lead_Saw_Cm_133_Serum.alc"), "linked clip");
+    write (otherDisk.getChildFile (linkedId + "_Cover/art.jpg"), "linked cover bytes");
+    write (otherDisk.getChildFile (linkedId + "_Render/Lead_Saw_Cm_133_Serum_133.ogg"), "linked ogg bytes");
+    tree.linkedPack = tree.library.getChildFile (linkedId);
+    link (otherDisk, tree.linkedPack);
+    tree.linkedCover = tree.linkedPack.getChildFile (linkedId + "_Cover/art.jpg");
+    tree.linkedRender = tree.linkedPack.getChildFile (linkedId + "_Render/Lead_Saw_Cm_133_Serum_133.ogg");
 
     write (tree.ui.getChildFile ("index.html"), "<html>the real page</html>");
     write (tree.ui.getChildFile ("app.JS"), "console.log('app');");
@@ -47,7 +67,8 @@ Tree createTree (const juce::File& base)
     write (tree.libraryLookalike.getChildFile ("secret.png"), secret + " lookalike");
     write (base.getChildFile ("Bundle/Contents/secret.html"), secret + " beside the UI folder");
 
-    // Links that lead out of the allowed folders, and one that stays inside.
+    // Links that lead out of the allowed folders where the scan lists nothing, and one that
+    // stays inside.
     link (tree.outside.getChildFile ("secret.png"), tree.pack.getChildFile ("escape.png"));
     link (tree.outside, tree.library.getChildFile ("Linked Outside"));
     link (tree.cover, tree.library.getChildFile ("inner-link.png"));

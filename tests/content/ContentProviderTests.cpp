@@ -25,43 +25,44 @@ struct LocalContentProviderTest : ::testing::Test
 };
 } // namespace
 
-TEST_F (LocalContentProviderTest, ServesFilesInsideTheLibraryWholeWithTheirMimeType)
+TEST_F (LocalContentProviderTest, ServesListedCoversAndRendersWholeWithTheirMimeType)
 {
     struct Case
     {
         juce::File file;
+        bool isCover;
         const char* mimeType;
     };
     const Case cases[] = {
-        {tree.cover, "image/png"},
-        {tree.plusNamedAudio, "audio/ogg"},
-        {tree.wavAudio, "application/octet-stream"},
-        {tree.pack.getChildFile ("clip.mp3"), "audio/mpeg"},
-        // A link that stays inside the library is fine; the type follows the requested name.
-        {tree.library.getChildFile ("inner-link.png"), "image/png"},
+        {tree.cover, true, "image/png"},
+        {tree.render, false, "audio/ogg"},
+        {tree.plusNamedRender, false, "audio/ogg"},
+        // A pack linked in from another folder is listed like any other, so it is served too.
+        {tree.linkedCover, true, "image/jpeg"},
+        {tree.linkedRender, false, "audio/ogg"},
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.file.getFullPathName());
-        for (const auto& resource : {provider.getCover (utf8 (c.file)), provider.getAudio (utf8 (c.file))})
-        {
-            ASSERT_TRUE (resource.has_value());
-            EXPECT_EQ (bodyOf (*resource),
-                       testing_utilities::readBytes (c.file.isSymbolicLink() ? c.file.getLinkedTarget() : c.file));
-            EXPECT_EQ (resource->mimeType, c.mimeType);
-        }
+        const auto listed = c.isCover ? provider.getCover (utf8 (c.file)) : provider.getAudio (utf8 (c.file));
+        ASSERT_TRUE (listed.has_value());
+        EXPECT_EQ (bodyOf (*listed), testing_utilities::readBytes (c.file));
+        EXPECT_EQ (listed->mimeType, c.mimeType);
+
+        // Each route answers only its own kind: a cover is no audio and a render no cover.
+        EXPECT_FALSE ((c.isCover ? provider.getAudio (utf8 (c.file)) : provider.getCover (utf8 (c.file))).has_value());
     }
 }
 
-TEST_F (LocalContentProviderTest, AnswersNothingForMissingFilesFoldersAndAnythingOutsideTheLibrary)
+TEST_F (LocalContentProviderTest, AnswersNothingTheLibraryDoesNotListOrThatIsNoRegularFile)
 {
     const std::string paths[] = {
         utf8 (tree.pack.getChildFile ("missing.png")),
         utf8 (tree.pack),
         "",
         "cover.png",
-        "Midnight Drive_Am_120_1_0/cover.png",
+        "Midnight Drive_Am_120_1_0/Midnight Drive_Am_120_1_0_Cover/cover.png",
         "~/cover.png",
         utf8 (tree.library) + "/../Outside/secret.png",
         utf8 (tree.pack) + "/../../Outside/secret.png",
@@ -70,8 +71,22 @@ TEST_F (LocalContentProviderTest, AnswersNothingForMissingFilesFoldersAndAnythin
         utf8 (tree.pack.getChildFile ("escape.png")),
         utf8 (tree.library.getChildFile ("Linked Outside/secret.ogg")),
         "/etc/passwd",
+        // Inside the library, but not what the scan lists.
+        utf8 (tree.unlistedImage),
+        utf8 (tree.unlistedAudio),
+        utf8 (tree.library.getChildFile ("inner-link.png")),
+        utf8 (tree.cover.getSiblingFile ("page.html")),
+        utf8 (tree.cover.getSiblingFile ("vector.svg")),
+        // A listed file by another spelling of its path, or through where a link leads.
+        utf8 (tree.pack) + "/./Midnight Drive_Am_120_1_0_Cover/cover.png",
+        utf8 (tree.pack) + "//Midnight Drive_Am_120_1_0_Cover/cover.png",
+        utf8 (tree.pack) + "/Midnight Drive_Am_120_1_0_Cover/../Midnight Drive_Am_120_1_0_Cover/cover.png",
+        utf8 (tree.base.getChildFile ("Other Disk/Neon Rain_Cm_133_1_0/Neon Rain_Cm_133_1_0_Cover/art.jpg")),
+        // Listed, but a FIFO: refused at once instead of waiting for a writer.
+        utf8 (tree.fifoRender),
     };
 
+    ASSERT_TRUE (tree.fifoRender.exists());
     for (const auto& path : paths)
     {
         SCOPED_TRACE (path);
@@ -80,14 +95,16 @@ TEST_F (LocalContentProviderTest, AnswersNothingForMissingFilesFoldersAndAnythin
     }
 }
 
-TEST_F (LocalContentProviderTest, ALibraryFolderReachedThroughALinkServesItsFilesByEitherPath)
+TEST_F (LocalContentProviderTest, ALibraryFolderReachedThroughALinkServesItsFilesByTheListedPath)
 {
     const auto linkedRoot = tree.base.getChildFile ("Library Link");
     ASSERT_TRUE (tree.library.createSymbolicLink (linkedRoot, true));
 
     alc::LocalContentProvider linked (utf8 (linkedRoot) + "/");
-    EXPECT_TRUE (linked.getCover (utf8 (tree.cover)).has_value());
-    EXPECT_TRUE (linked.getCover (utf8 (linkedRoot.getChildFile ("Midnight Drive_Am_120_1_0/cover.png"))).has_value());
+    const auto listedCover =
+        linkedRoot.getChildFile ("Midnight Drive_Am_120_1_0/Midnight Drive_Am_120_1_0_Cover/cover.png");
+    EXPECT_TRUE (linked.getCover (utf8 (listedCover)).has_value());
+    EXPECT_FALSE (linked.getCover (utf8 (tree.cover)).has_value()) << "the library lists the path through the link";
     EXPECT_FALSE (linked.getCover (utf8 (linkedRoot.getChildFile ("../Outside/secret.png"))).has_value());
     EXPECT_EQ (linked.getLibraryPath(), utf8 (linkedRoot) + "/");
 }
@@ -155,4 +172,6 @@ TEST_F (LocalContentProviderTest, ReadsAudioWithItsOwnFormats)
 
     EXPECT_EQ (provider.createReaderFor (utf8 (tree.cover)), nullptr);
     EXPECT_EQ (provider.createReaderFor (utf8 (tree.pack.getChildFile ("missing.wav"))), nullptr);
+    EXPECT_EQ (provider.createReaderFor (utf8 (tree.fifoRender)), nullptr) << "never waits on a FIFO";
+    EXPECT_EQ (provider.createReaderFor (utf8 (tree.pack)), nullptr);
 }

@@ -43,7 +43,10 @@ struct RouterTest : ::testing::Test
                                [uiFolder] { return uiFolder; });
     }
 
-    std::optional<web::Resource> request (const juce::String& path) { return router.handleRequest (path); }
+    std::optional<web::Resource> request (const juce::String& path)
+    {
+        return router.handleRequest (path.toStdString());
+    }
 
     std::string bodyFor (const juce::String& path)
     {
@@ -169,30 +172,39 @@ TEST_F (RouterTest, PeaksAreWrittenWithSixDecimalsAndZeroForValuesThatAreNotFini
     }
 }
 
-TEST_F (RouterTest, CoversAndAudioAreServedByDecodedAbsolutePath)
+TEST_F (RouterTest, ListedCoversAndAudioAreServedByDecodedAbsolutePath)
 {
+    // Made before the first request, so the provider's one scan lists it.
+    const auto percentCover = tree.library.getChildFile ("Percent_Am_120_1_0/Percent_Am_120_1_0_Cover/100%zz.png");
+    percentCover.getParentDirectory().createDirectory();
+    percentCover.replaceWithText ("percent");
+
     const auto cover = request ("/api/covers/" + encodePath (tree.cover.getFullPathName()));
     ASSERT_TRUE (cover.has_value());
     EXPECT_EQ (bodyOf (*cover), testing_utilities::readBytes (tree.cover));
     EXPECT_EQ (cover->mimeType, "image/png");
 
-    const auto wav = request ("/api/audio/" + encodePath (tree.wavAudio.getFullPathName()));
-    ASSERT_TRUE (wav.has_value());
-    EXPECT_EQ (wav->mimeType, "application/octet-stream");
+    const auto ogg = request ("/api/audio/" + encodePath (tree.render.getFullPathName()));
+    ASSERT_TRUE (ogg.has_value());
+    EXPECT_EQ (bodyOf (*ogg), testing_utilities::readBytes (tree.render));
+    EXPECT_EQ (ogg->mimeType, "audio/ogg");
 
     // A "+" in a file name must travel as "%2B": a plain "+" decodes to a space.
-    const auto plusPath = tree.plusNamedAudio.getFullPathName();
+    const auto plusPath = tree.plusNamedRender.getFullPathName();
     ASSERT_TRUE (encodePath (plusPath).contains ("%2B"));
-    const auto ogg = request ("/api/audio/" + encodePath (plusPath));
-    ASSERT_TRUE (ogg.has_value());
-    EXPECT_EQ (ogg->mimeType, "audio/ogg");
+    EXPECT_EQ (bodyFor ("/api/audio/" + encodePath (plusPath)), "plus ogg bytes");
     EXPECT_FALSE (request ("/api/audio/" + plusPath).has_value());
 
     // Unencoded paths (spaces included) work too, and a "%" without two hex digits stays.
     EXPECT_TRUE (request ("api/covers/" + tree.cover.getFullPathName()).has_value());
-    const auto percentFile = tree.pack.getChildFile ("100%zz.png");
-    percentFile.replaceWithText ("percent");
-    EXPECT_EQ (bodyFor ("api/covers/" + percentFile.getFullPathName()), "percent");
+    EXPECT_EQ (bodyFor ("api/covers/" + percentCover.getFullPathName()), "percent");
+}
+
+TEST_F (RouterTest, APackLinkedInFromAnotherFolderServesItsCoverAndAudio)
+{
+    EXPECT_EQ (bodyFor ("/api/covers/" + encodePath (tree.linkedCover.getFullPathName())), "linked cover bytes");
+    EXPECT_EQ (request ("/api/covers/" + encodePath (tree.linkedCover.getFullPathName()))->mimeType, "image/jpeg");
+    EXPECT_EQ (bodyFor ("/api/audio/" + encodePath (tree.linkedRender.getFullPathName())), "linked ogg bytes");
 }
 
 TEST_F (RouterTest, AMissingCoverFallsThroughToTheUiFiles)
@@ -208,10 +220,10 @@ TEST_F (RouterTest, AMissingCoverFallsThroughToTheUiFiles)
     EXPECT_EQ (request ("/api/audio/x.mp3")->mimeType, "audio/mpeg");
 }
 
-TEST_F (RouterTest, CoversAndAudioNeverLeaveTheLibrary)
+TEST_F (RouterTest, CoversAndAudioServeOnlyWhatTheLibraryListsAndNeverAnythingARunnableType)
 {
     const auto library = tree.library.getFullPathName();
-    const juce::String escapes[] = {
+    const juce::String refused[] = {
         encodePath (library + "/../Outside/secret.png"),
         encodePath (library) + "/%2e%2e/Outside/secret.png",
         encodePath (library) + "%2F%2E%2E%2FOutside%2Fsecret.png",
@@ -222,16 +234,40 @@ TEST_F (RouterTest, CoversAndAudioNeverLeaveTheLibrary)
         encodePath (tree.outside.getChildFile ("secret").getFullPathName()),
         "%2Fetc%2Fpasswd",
         "..%2F..%2F..%2F..%2Fetc%2Fpasswd",
+        // Inside the library, but not listed: a page or script there must never run under the
+        // page's origin, and other images and audio are not the library's either.
+        encodePath (tree.cover.getSiblingFile ("page.html").getFullPathName()),
+        encodePath (tree.cover.getSiblingFile ("vector.svg").getFullPathName()),
+        encodePath (tree.unlistedImage.getFullPathName()),
+        encodePath (tree.unlistedAudio.getFullPathName()),
+        // Listed, but a FIFO: answered at once, with nothing.
+        encodePath (tree.fifoRender.getFullPathName()),
+        // Escapes that spell no UTF-8 name no file.
+        encodePath (library) + "%2FCaf%E9.png",
+        encodePath (library) + "%2F%C0%AF.png",
     };
 
-    for (const auto& escape : escapes)
+    for (const auto& path : refused)
         for (const auto* route : {"/api/covers/", "/api/audio/"})
         {
-            SCOPED_TRACE (route + escape);
-            const auto body = bodyFor (route + escape);
+            SCOPED_TRACE (route + path);
+            const auto body = bodyFor (route + path);
             EXPECT_FALSE (juce::String (body).contains (content_fixture::secretMarker));
             EXPECT_TRUE (body == "<no resource>" || body == "<html>the real page</html>") << body;
         }
+}
+
+TEST_F (RouterTest, RequestPathsThatAreNotUtf8AreAnsweredWithNothing)
+{
+    const std::string paths[] = {
+        "/api/covers/\xe9.png",          "/\xff",
+        "/api/audio/\xf0\x89\x96\x95yz", // overlong
+        "/index.html\xed\xa0\x80",       // a surrogate
+        "/api/library.json\xc0",         // cut short
+    };
+    for (const auto& path : paths)
+        EXPECT_FALSE (router.handleRequest (path).has_value())
+            << juce::String::toHexString (path.data(), (int) path.size());
 }
 
 TEST_F (RouterTest, TheRootAndDotlessPathsGiveTheIndexPage)

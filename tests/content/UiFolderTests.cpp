@@ -23,7 +23,34 @@ TEST (MimeTypes, EndingsOfTheWholePathDecideIgnoringCase)
     };
 
     for (const auto& [path, type] : cases)
+    {
         EXPECT_EQ (mimeTypeForFile (juce::File (path)), type) << path;
+        EXPECT_EQ (mimeTypeForPath (path), type) << path;
+    }
+
+    // By bytes, a name that is no UTF-8 still has its ending read.
+    EXPECT_EQ (mimeTypeForPath ("/lib/Caf\xe9.PNG"), "image/png");
+}
+
+TEST (MimeTypes, CoversMayOnlyBeImagesABrowserMerelyShowsAndAudioOnlyAudio)
+{
+    struct Case
+    {
+        const char* path;
+        bool isCover, isAudio;
+    };
+    const Case cases[] = {
+        {"a.png", true, false},   {"a.jpg", true, false},  {"a.jpeg", true, false},  {"a.gif", true, false},
+        {"a.webp", true, false},  {"a.ogg", false, true},  {"a.mp3", false, true},   {"a.svg", false, false},
+        {"a.html", false, false}, {"a.js", false, false},  {"a.json", false, false}, {"a.css", false, false},
+        {"a.mp4", false, false},  {"a.wav", false, false}, {"a", false, false},
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (isInertImageType (mimeTypeForPath (c.path)), c.isCover) << c.path;
+        EXPECT_EQ (isAudioType (mimeTypeForPath (c.path)), c.isAudio) << c.path;
+    }
 }
 
 TEST (FindUiFolder, TriesTheBundleThenFiveThenFourLevelsUp)

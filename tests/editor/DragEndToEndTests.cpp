@@ -243,15 +243,22 @@ struct DragEndToEnd : ::testing::Test
 
     void SetUp() override
     {
-        // A library with one element: its clip and a render of it.
+        // A library with one element: its clip and a render of it. The pack lies on another
+        // disk and is linked into the library, as producers keep big packs: the library lists
+        // its files by their paths through the link, and those are what the page sends.
         library = testing_utilities::freshFolder ("DragLibrary");
-        auto pack = library.getChildFile ("Night Pack");
-        pack.createDirectory();
-        // A name with what a URI must escape: a space, "#" and "%".
-        clip = pack.getChildFile ("Bass_Round Sub #2 100%.alc");
-        clip.replaceWithText ("clip");
-        render = audio_fixtures::writeWav (pack.getChildFile ("Bass_Wobble_120.wav"),
-                                           audio_fixtures::makeTone (2, 44100, 44100.0), 44100.0);
+        const juce::String id = "Night Pack_Am_120_1_0";
+        // The element's name holds what a URI must escape: a space, "#" and "%".
+        const juce::String element = "Bass_Round Sub #2 100%";
+        const auto elsewhere = testing_utilities::freshFolder ("Other Disk").getChildFile (id);
+        elsewhere.getChildFile (id + "_alc").createDirectory();
+        elsewhere.getChildFile (id + "_Render").createDirectory();
+        elsewhere.getChildFile (id + "_alc/" + element + ".alc").replaceWithText ("clip");
+        audio_fixtures::writeOgg (elsewhere.getChildFile (id + "_Render/" + element + "_120.ogg"),
+                                  audio_fixtures::makeTone (2, 44100, 44100.0), 44100.0);
+        ASSERT_TRUE (elsewhere.createSymbolicLink (library.getChildFile (id), true));
+        clip = library.getChildFile (id + "/" + id + "_alc/" + element + ".alc");
+        render = library.getChildFile (id + "/" + id + "_Render/" + element + "_120.ogg");
 
         // The project names that library; the editor's browser is a stand-in.
         session = std::make_unique<EditorSession> (library);

@@ -5,6 +5,7 @@
 #include "support/FavouritesStore.h"
 #include "tests/ScriptedPlayHead.h"
 #include "tests/TestUtilities.h"
+#include "tests/editor/EditorSession.h"
 #include "tests/engine/AudioFixtures.h"
 #include "tests/webview/XTestHost.h"
 #include "webview/StandInBrowser.h"
@@ -85,13 +86,26 @@ struct EditorTest : ::testing::Test
         }
     }
 
-    /** A short render of an element, as the library index names it. */
+    /** The processor's library: one pack whose element has a clip and a short render. */
+    juce::File openLibrary()
+    {
+        const auto library = testing_utilities::freshFolder ("EditorLibrary");
+        const juce::String id = "Night_Am_120_1_0";
+        const auto pack = library.getChildFile (id);
+        pack.getChildFile (id + "_alc").createDirectory();
+        pack.getChildFile (id + "_Render").createDirectory();
+        pack.getChildFile (id + "_alc/Bass_Wobble.alc").replaceWithText ("clip");
+        audio_fixtures::writeOgg (pack.getChildFile (id + "_Render/Bass_Wobble_120.ogg"),
+                                  audio_fixtures::makeTone (2, 44100, 44100.0), 44100.0);
+        restoreLibraryFolder (processor, library);
+        return library;
+    }
+
+    /** The element's renders, as the library index names them. */
     juce::var rendersPayload()
     {
-        const auto folder = testing_utilities::freshFolder ("renders");
-        const auto file = audio_fixtures::writeWav (folder.getChildFile ("Bass_Wobble_120.wav"),
-                                                    audio_fixtures::makeTone (2, 44100, 44100.0), 44100.0);
-        return makeObject ({{"renders", makeObject ({{"120", file.getFullPathName()}})}});
+        const auto render = library.getChildFile ("Night_Am_120_1_0/Night_Am_120_1_0_Render/Bass_Wobble_120.ogg");
+        return makeObject ({{"renders", makeObject ({{"120", render.getFullPathName()}})}});
     }
 
     void playUntilAudible (StandInBrowser& page)
@@ -105,6 +119,7 @@ struct EditorTest : ::testing::Test
 
     web::StandInBrowser::ScopedEnable standIn;
     LumbraProcessor processor;
+    juce::File library = openLibrary();
     ScriptedPlayHead playHead;
     std::unique_ptr<LumbraEditor> editor;
     float lastMagnitude = 0.0f;
@@ -534,7 +549,7 @@ TEST_F (EditorTest, ADeferredTextFieldNeverTouchesADeletedEditor)
     EXPECT_EQ (editor->getNumChildComponents(), 0) << "nothing was shown on any editor";
 }
 
-TEST_F (EditorTest, DragsOnlyExistingFilesAndFoldersInsideTheLibrary)
+TEST_F (EditorTest, DragsOnlyClipsTheLibraryLists)
 {
     auto& page = openInWindow();
 
@@ -543,9 +558,17 @@ TEST_F (EditorTest, DragsOnlyExistingFilesAndFoldersInsideTheLibrary)
 
     const auto outside = testing_utilities::freshFolder ("elsewhere").getChildFile ("secret.alc");
     outside.replaceWithText ("x");
-    page.emitEventFromPage ("startDrag", makeObject ({{"alcPath", outside.getFullPathName()}}));
-    EXPECT_TRUE (loggedInOrder ({"[DRAG] start: " + outside.getFullPathName(), "[DRAG] pre-drag: hasKeyboardFocus=",
-                                 "[DRAG] file not found: " + outside.getFullPathName()}));
+    // Inside the library folder, but no clip the library lists.
+    const auto unlisted = library.getChildFile ("Night_Am_120_1_0/notes.alc");
+    unlisted.replaceWithText ("x");
+    const auto render = library.getChildFile ("Night_Am_120_1_0/Night_Am_120_1_0_Render/Bass_Wobble_120.ogg");
+
+    for (const auto& file : {outside, unlisted, render, library.getChildFile ("Night_Am_120_1_0")})
+    {
+        page.emitEventFromPage ("startDrag", makeObject ({{"alcPath", file.getFullPathName()}}));
+        EXPECT_TRUE (loggedInOrder ({"[DRAG] start: " + file.getFullPathName(), "[DRAG] pre-drag: hasKeyboardFocus=",
+                                     "[DRAG] file not found: " + file.getFullPathName()}));
+    }
     EXPECT_FALSE (loggedText().contains ("[DRAG] calling performExternalDragDropOfFiles"));
 }
 
@@ -669,6 +692,21 @@ TEST_F (EditorTest, SoundFromTheHostWhileNoPageIsOpenIsToldToTheNextPage)
     auto& page = openInWindow();
     pumpFor (200);
     EXPECT_EQ (page.getEmittedEvents ("inputReplaced").size(), 1u);
+}
+
+TEST_F (EditorTest, PlaysOnlyRendersTheLibraryLists)
+{
+    auto& page = openInWindow();
+
+    const auto unlisted = audio_fixtures::writeOgg (library.getChildFile ("Night_Am_120_1_0/loose_120.ogg"),
+                                                    audio_fixtures::makeTone (2, 44100, 44100.0), 44100.0);
+    page.emitEventFromPage ("playElement",
+                            makeObject ({{"renders", makeObject ({{"120", unlisted.getFullPathName()}})}}));
+    pumpFor (300);
+    EXPECT_FALSE (processor.getPreviewController().isPlaying());
+
+    playUntilAudible (page);
+    EXPECT_GT (lastMagnitude, 0.01f);
 }
 
 TEST (EditorFileDrop, AcceptsWavAndAifNamesOnly)

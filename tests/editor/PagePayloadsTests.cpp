@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <tuple>
 
 using namespace alc::page;
 
@@ -28,23 +29,115 @@ TEST (PagePayloads, PropertyNamesReadAsCStyleIntegers)
         EXPECT_EQ (leadingInteger (text), expected) << "'" << text << "'";
 }
 
-TEST (PagePayloads, RendersObjectBecomesARenderMap)
+/** A library listing these renders and clips, and its index. */
+struct Listed
 {
+    Listed (std::vector<std::string> renders, std::vector<std::string> clips)
+    {
+        alc::Pack pack;
+        for (const auto& clip : clips)
+            pack.elements.push_back ({clip, {}, {}, {}, 0, {}, false, clip, {}});
+        alc::Element rendered;
+        std::int32_t tempo = 0;
+        for (const auto& render : renders)
+            rendered.renders[tempo++] = render;
+        pack.elements.push_back (rendered);
+        library.packs.push_back (pack);
+        paths = alc::ListedPaths (library);
+    }
+
+    alc::Library library;
+    alc::ListedPaths paths;
+};
+
+TEST (PagePayloads, RendersObjectBecomesARenderMapOfListedRendersOnly)
+{
+    const Listed listed ({"/p/a.ogg", "/p/b.ogg", "/p/c.ogg", "/p/x.ogg", "/m\xc3\xbcsic/\xe9\x9f\xb3.ogg"}, {});
+
     const auto map = renderMapFromPayload (
-        parse (R"({"renders": {"145": "/p/c.ogg", "120": "/p/a.ogg", "0120": "/p/b.ogg", "abc": "/p/x.ogg"}})"));
+        parse (R"({"renders": {"145": "/p/c.ogg", "120": "/p/a.ogg", "0120": "/p/b.ogg", "abc": "/p/x.ogg"}})"),
+        listed.paths);
     ASSERT_TRUE (map.has_value());
     EXPECT_EQ (*map, (alc::RenderMap {{0, "/p/x.ogg"}, {120, "/p/b.ogg"}, {145, "/p/c.ogg"}}))
         << "a later equal tempo replaces the earlier one";
 
-    const auto unicode = renderMapFromPayload (parse ("{\"renders\": {\"120\": \"/m\xc3\xbcsic/\xe9\x9f\xb3.ogg\"}}"));
+    const auto unicode =
+        renderMapFromPayload (parse ("{\"renders\": {\"120\": \"/m\xc3\xbcsic/\xe9\x9f\xb3.ogg\"}}"), listed.paths);
     ASSERT_TRUE (unicode.has_value());
     EXPECT_EQ (unicode->at (120), "/m\xc3\xbcsic/\xe9\x9f\xb3.ogg");
 
-    EXPECT_TRUE (renderMapFromPayload (parse (R"({"renders": {}})"))->empty());
-    EXPECT_FALSE (renderMapFromPayload (parse (R"({"renders": [1, 2]})")).has_value());
-    EXPECT_FALSE (renderMapFromPayload (parse (R"({"renders": "120"})")).has_value());
-    EXPECT_FALSE (renderMapFromPayload (parse (R"({})")).has_value());
-    EXPECT_FALSE (renderMapFromPayload (juce::var (3)).has_value());
+    // Paths the library does not list are left out, and a later unlisted path at a tempo takes
+    // the earlier listed one with it.
+    const auto mixed = renderMapFromPayload (
+        parse (R"({"renders": {"120": "/p/a.ogg", "133": "/etc/passwd", "145": "/p/../p/c.ogg", "90": "/p/b.ogg",
+                               "090": "/p/missing.ogg", "100": 7, "110": {"x": "/p/a.ogg"}}})"),
+        listed.paths);
+    ASSERT_TRUE (mixed.has_value());
+    EXPECT_EQ (*mixed, (alc::RenderMap {{120, "/p/a.ogg"}}));
+
+    // A lone surrogate from a \u escape is no path text.
+    EXPECT_TRUE (renderMapFromPayload (parse (R"({"renders": {"120": "/p/a.ogg\ud800"}})"), listed.paths)->empty());
+
+    EXPECT_TRUE (renderMapFromPayload (parse (R"({"renders": {}})"), listed.paths)->empty());
+    EXPECT_FALSE (renderMapFromPayload (parse (R"({"renders": [1, 2]})"), listed.paths).has_value());
+    EXPECT_FALSE (renderMapFromPayload (parse (R"({"renders": "120"})"), listed.paths).has_value());
+    EXPECT_FALSE (renderMapFromPayload (parse (R"({})"), listed.paths).has_value());
+    EXPECT_FALSE (renderMapFromPayload (juce::var (3), listed.paths).has_value());
+}
+
+TEST (PagePayloads, AClipIsDraggedOnlyWhenTheLibraryListsIt)
+{
+    const Listed listed ({"/p/a.ogg"}, {"/p/Bass.alc", "/p/Caf\xe9.alc"});
+
+    EXPECT_EQ (clipPathFromPayload (parse (R"({"alcPath": "/p/Bass.alc"})"), listed.paths), "/p/Bass.alc");
+    // The Latin-1 name by its path text: U+10FFE9 stands for the byte E9.
+    EXPECT_EQ (clipPathFromPayload (parse ("{\"alcPath\": \"/p/Caf\xf4\x8f\xbf\xa9.alc\"}"), listed.paths),
+               "/p/Caf\xe9.alc");
+
+    for (const auto* json : {R"({"alcPath": "/p/a.ogg"})", R"({"alcPath": "/p/../p/Bass.alc"})", R"({"alcPath": "/p"})",
+                             R"({"alcPath": "/etc/passwd"})", R"({"alcPath": ""})", R"({})",
+                             R"({"alcPath": ["/p/Bass.alc"]})", R"({"alcPath": "/p/Bass.alc\ud800"})", "[]", "7"})
+        EXPECT_FALSE (clipPathFromPayload (parse (json), listed.paths).has_value()) << json;
+}
+
+TEST (PagePayloads, IntegersOutsideTheIntRangeTakeTheDefault)
+{
+    struct Case
+    {
+        const char* json;
+        int key;
+    };
+    const Case cases[] = {
+        {R"({"key": 65})", 65},
+        {R"({"key": 65.9})", 65},
+        {R"({"key": -13})", -13},
+        {R"({"key": "66"})", 66},
+        {R"({"key": true})", 1},
+        {R"({"key": 1e300})", 0},
+        {R"({"key": -1e300})", 0},
+        {R"({"key": 4294967296})", 0},
+        {R"({"key": 9223372036854775807})", 0},
+        {R"({"key": 2147483647})", 2147483647},
+        {R"({"key": [65]})", 0},
+        {R"({"key": null})", 0},
+        {R"({})", 0},
+        {"[]", 0},
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (keyFromPayload (parse (c.json)), c.key) << c.json;
+}
+
+TEST (PagePayloads, TextFieldRequestHasItsDefaults)
+{
+    const auto given =
+        textFieldFromPayload (parse (R"({"x": 10, "y": 20, "width": 300, "height": 40, "value": "a@b"})"));
+    EXPECT_EQ (std::tie (given.x, given.y, given.width, given.height), std::make_tuple (10, 20, 300, 40));
+    EXPECT_EQ (given.value, "a@b");
+
+    const auto defaults = textFieldFromPayload (parse (R"({"x": 1e99, "width": "wide"})"));
+    EXPECT_EQ (std::tie (defaults.x, defaults.y, defaults.width, defaults.height), std::make_tuple (0, 0, 0, 36));
+    EXPECT_EQ (defaults.value, "");
 }
 
 TEST (PagePayloads, VolumeIsLimitedAndDefaultsTo08WhenMissingOrNotAFiniteNumber)

@@ -45,14 +45,14 @@ TEST (CoverImage, FirstImageByNameInTheCoverFolder)
         const auto expected = cases[i].expected.empty()
                                   ? std::string()
                                   : packFolder.getChildFile (cases[i].expected).getFullPathName().toStdString();
-        EXPECT_EQ (alc::findCoverImage (packFolder, id), expected);
+        EXPECT_EQ (alc::findCoverImage (packFolder.getFullPathName().toStdString(), id), expected);
     }
 }
 
 TEST (CoverImage, MissingPackFolderHasNoCover)
 {
     const auto folder = testing_utilities::freshFolder ("cover-missing").getChildFile ("Nope_Am_120_1_0");
-    EXPECT_EQ (alc::findCoverImage (folder, "Nope_Am_120_1_0"), "");
+    EXPECT_EQ (alc::findCoverImage (folder.getFullPathName().toStdString(), "Nope_Am_120_1_0"), "");
 }
 
 } // namespace

@@ -2,6 +2,9 @@
 
 #include <array>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace library_fixture
 {
@@ -19,6 +22,29 @@ namespace
             std::fclose (handle);
     }
 } // namespace
+
+void makeTreeOfBytes (const std::string& rootBytes, const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    ::mkdir (rootBytes.c_str(), 0755);
+
+    for (const auto& [relative, content] : entries)
+    {
+        const auto path = rootBytes + "/" + relative;
+        for (auto slash = path.find ('/', rootBytes.size() + 1); slash != std::string::npos;
+             slash = path.find ('/', slash + 1))
+            ::mkdir (path.substr (0, slash).c_str(), 0755);
+
+        if (path.back() == '/')
+            continue;
+
+        const auto descriptor = ::open (path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (descriptor < 0)
+            continue;
+        if (::write (descriptor, content.data(), content.size()) != static_cast<ssize_t> (content.size()))
+            std::perror ("makeTreeOfBytes");
+        ::close (descriptor);
+    }
+}
 
 void makeTree (const juce::File& root, const std::vector<std::string>& relativePaths)
 {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 /** Library folders on disk for the library tests and the scan benchmark: small trees named
@@ -16,6 +17,13 @@ namespace library_fixture
     parent folders are made as needed. Paths use "/" on every platform.
 */
 void makeTree (const juce::File& root, const std::vector<std::string>& relativePaths);
+
+/** Writes files and folders below rootBytes by their raw names, which need not be UTF-8 (a
+    pack unzipped from a Windows archive has Latin-1 names, say), so juce::File cannot make
+    them. Each entry is a relative path and its content; a path ending in "/" is a folder.
+    Parent folders are made as needed. POSIX only.
+*/
+void makeTreeOfBytes (const std::string& rootBytes, const std::vector<std::pair<std::string, std::string>>& entries);
 
 /** The shape of each pack of a big library. */
 struct PackShape

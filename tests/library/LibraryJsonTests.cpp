@@ -1,6 +1,8 @@
 // The library's JSON document: layout, key order, nulls, renders and escaping.
 
 #include "library/LibraryJson.h"
+#include "support/PathText.h"
+#include "tests/TestUtilities.h"
 
 #include <juce_core/juce_core.h>
 
@@ -8,6 +10,8 @@
 
 namespace
 {
+using testing_utilities::joinSurrogates;
+
 alc::Element element (std::string name, std::string path)
 {
     alc::Element e;
@@ -111,22 +115,6 @@ juce::var parse (const std::string& json)
     juce::var result;
     EXPECT_TRUE (juce::JSON::parse (juce::String::fromUTF8 (json.data(), (int) json.size()), result).wasOk());
     return result;
-}
-
-/** JUCE 7's JSON reader turns a \u surrogate pair into two separate characters; a browser's
-    JSON.parse joins them, and so does this.
-*/
-juce::String joinSurrogates (const juce::String& text)
-{
-    juce::String joined;
-    for (auto p = text.getCharPointer(); ! p.isEmpty();)
-    {
-        auto c = p.getAndAdvance();
-        if (c >= 0xd800 && c < 0xdc00 && *p >= 0xdc00 && *p < 0xe000)
-            c = 0x10000 + ((c - 0xd800) << 10) + (p.getAndAdvance() - 0xdc00);
-        joined << juce::String::charToString (c);
-    }
-    return joined;
 }
 
 std::vector<std::string> keysOf (const juce::var& object)
@@ -244,6 +232,39 @@ TEST (LibraryJson, MatchesTheFrameworkOnNonAsciiAndEscapes)
     library.rootPath = "Wien \"Süd\" \\ 🎹 \t ☃";
     library.packs[0].elements[0].name = "Vox_日本語_Am";
     EXPECT_EQ (alc::libraryToJson (library), frameworkJson (library));
+}
+
+TEST (LibraryJson, NamesThatAreNotUtf8BecomePathTextsThatGiveTheSameBytesBack)
+{
+    auto library = sampleLibrary();
+    const std::string latin1 = "/lib/Caf\xe9_Am_120_1_0/Caf\xe9_Am_120_1_0_alc/R\xe9sonance \xff.alc";
+    // Text that happens to be one of the escape characters must be escaped too, or two names
+    // would share a text.
+    const std::string escapeLike = "/lib/\xf4\x8f\xbf\xa9.png";
+    library.rootPath = "/Biblioth\xe8que";
+    library.packs[0].id = "Caf\xe9_Am_120_1_0";
+    library.packs[0].name = "Caf\xe9";
+    library.packs[0].coverPath = escapeLike;
+    library.packs[0].elements[0].alcPath = latin1;
+    library.packs[0].elements[0].renders[120] = latin1 + "\x80";
+
+    const auto json = alc::libraryToJson (library);
+    ASSERT_TRUE (juce::CharPointer_UTF8::isValidString (json.data(), (int) json.size()));
+
+    // Read as a browser reads it, every text is the path text of the record's bytes.
+    const auto root = parse (json);
+    const auto bytesOf = [] (const juce::var& value)
+    { return alc::pathBytes (joinSurrogates (value.toString()).toStdString()).value_or ("<not a path text>"); };
+    EXPECT_EQ (bytesOf (root["rootPath"]), library.rootPath);
+    EXPECT_EQ (bytesOf (root["packs"][0]["id"]), library.packs[0].id);
+    EXPECT_EQ (bytesOf (root["packs"][0]["name"]), library.packs[0].name);
+    EXPECT_EQ (bytesOf (root["packs"][0]["coverPath"]), escapeLike);
+    EXPECT_EQ (bytesOf (root["packs"][0]["elements"][0]["alcPath"]), latin1);
+    EXPECT_EQ (bytesOf (root["packs"][0]["elements"][0]["renders"]["120"]), latin1 + "\x80");
+    EXPECT_NE (joinSurrogates (root["packs"][0]["coverPath"].toString()).toStdString(), escapeLike);
+
+    // Well-formed names keep exactly the text they always had.
+    EXPECT_EQ (alc::libraryToJson (sampleLibrary()), frameworkJson (sampleLibrary()));
 }
 
 } // namespace

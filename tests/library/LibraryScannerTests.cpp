@@ -247,6 +247,44 @@ TEST (LibraryScanner, ReadsMetadataCoverAndNonAsciiNames)
     EXPECT_EQ (pack.elements[0].renders.at (98), pathOf (root, id + "/" + id + "_Render/" + element + "_98.ogg"));
 }
 
+TEST (LibraryScanner, KeepsNamesThatAreNotUtf8AsTheirBytes)
+{
+    // Latin-1 names, as a pack unzipped from a Windows archive has them.
+    const auto root = testing_utilities::freshFolder ("scan-latin1").getFullPathName().toStdString();
+    const std::string id = "Caf\xe9 Noir_Am_120_1_0";
+    const std::string element = "Bass_R\xe9sonance_Am_120_Operator";
+    library_fixture::makeTreeOfBytes (root, {
+                                                {id + "/_Author_J\xfcrgen.txt", ""},
+                                                {id + "/" + id + "_Cover/Pochette \xe9t\xe9.png", "png"},
+                                                {id + "/" + id + "_alc/" + element + ".alc", "clip"},
+                                                {id + "/" + id + "_Render/" + element + "_120.ogg", "ogg"},
+                                            });
+
+    const auto library = alc::scanLibrary (root);
+    ASSERT_EQ (library.packs.size(), 1u);
+    const auto& pack = library.packs[0];
+    EXPECT_EQ (pack.id, id);
+    EXPECT_EQ (pack.name, "Caf\xe9 Noir");
+    EXPECT_EQ (pack.author, "J\xfcrgen");
+    EXPECT_EQ (pack.coverPath, root + "/" + id + "/" + id + "_Cover/Pochette \xe9t\xe9.png");
+    ASSERT_EQ (pack.elements.size(), 1u);
+    EXPECT_EQ (pack.elements[0].name, element);
+    EXPECT_EQ (pack.elements[0].subcategory, "R\xe9sonance");
+    EXPECT_EQ (pack.elements[0].alcPath, root + "/" + id + "/" + id + "_alc/" + element + ".alc");
+    EXPECT_EQ (pack.elements[0].renders,
+               (alc::RenderMap {{120, root + "/" + id + "/" + id + "_Render/" + element + "_120.ogg"}}));
+
+    // A root that is itself no UTF-8 text is read by its bytes.
+    const auto latinRoot = root + "/Biblioth\xe8que";
+    library_fixture::makeTreeOfBytes (latinRoot, {{id + "/" + id + "_alc/" + element + ".alc", "clip"}});
+    const auto fromLatinRoot = alc::scanLibrary (latinRoot);
+    EXPECT_EQ (fromLatinRoot.rootPath, latinRoot);
+    ASSERT_EQ (fromLatinRoot.packs.size(), 1u);
+    ASSERT_EQ (fromLatinRoot.packs[0].elements.size(), 1u);
+    EXPECT_EQ (fromLatinRoot.packs[0].elements[0].alcPath,
+               latinRoot + "/" + id + "/" + id + "_alc/" + element + ".alc");
+}
+
 TEST (LibraryScanner, FollowsSymbolicLinks)
 {
     const auto base = testing_utilities::freshFolder ("scan-links");

@@ -75,7 +75,7 @@ TEST (PackMetadata, MarkerFilesSetAuthorGenreAndChecker)
         library_fixture::makeTree (packFolder, {"Sub/_Author_Hidden_Away.txt", "_Genre_Folder.txt/"});
 
         alc::Pack pack;
-        alc::readPackMetadata (packFolder, pack);
+        alc::readPackMetadata (packFolder.getFullPathName().toStdString(), pack);
         EXPECT_EQ (pack.author, c.author);
         EXPECT_EQ (pack.genre, c.genre);
         EXPECT_EQ (pack.checkedBy, c.checkedBy);

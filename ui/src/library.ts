@@ -90,6 +90,20 @@ export interface LibraryIndex {
 }
 
 const str = (v: unknown): string => (typeof v === 'string' ? v : '');
+
+/**
+ * A name as people read it. A name that is no UTF-8 on disk (a Latin-1 pack from a Windows
+ * archive, say) arrives with each such byte as the character U+10FF00 + byte, so that the path
+ * names the same file again; shown, that byte reads as its Latin-1 letter, as the archive meant.
+ * Only for what is shown: paths go back to the plug-in exactly as the JSON gave them.
+ */
+export function displayText(text: string): string {
+  // Every such character is written with the high surrogate \uDBFF; other names skip the scan.
+  if (!text.includes('\uDBFF')) return text;
+  return text.replace(/[\u{10FF00}-\u{10FFFF}]/gu, (c) => String.fromCharCode(c.codePointAt(0)! - 0x10ff00));
+}
+
+const shown = (v: unknown): string => displayText(str(v));
 const int = (v: unknown): number => (typeof v === 'number' && Number.isFinite(v) ? Math.trunc(v) : 0);
 
 export function normalise(text: string): string {
@@ -104,22 +118,22 @@ export function readLibrary(json: unknown): Library {
     rootPath: str(root.rootPath),
     packs: packs.map((p: any): LibraryPack => ({
       id: str(p?.id),
-      name: str(p?.name),
+      name: shown(p?.name),
       key: typeof p?.key === 'string' ? p.key : null,
       bpm: int(p?.bpm),
-      version: str(p?.version),
-      author: str(p?.author),
-      checkedBy: str(p?.checkedBy),
-      genre: str(p?.genre),
+      version: shown(p?.version),
+      author: shown(p?.author),
+      checkedBy: shown(p?.checkedBy),
+      genre: shown(p?.genre),
       coverPath: str(p?.coverPath),
       elements: (Array.isArray(p?.elements) ? p.elements : []).map(
         (e: any): LibraryElement => ({
-          name: str(e?.name),
-          category: str(e?.category),
-          subcategory: str(e?.subcategory),
+          name: shown(e?.name),
+          category: shown(e?.category),
+          subcategory: shown(e?.subcategory),
           key: typeof e?.key === 'string' ? e.key : null,
           bpm: int(e?.bpm),
-          device: str(e?.device),
+          device: shown(e?.device),
           hasProjectFolder: e?.hasProjectFolder === true,
           alcPath: str(e?.alcPath),
           // Kept as the very object the JSON gave: "playElement" must hand it back unchanged.

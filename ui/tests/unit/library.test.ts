@@ -5,6 +5,7 @@ import {
   buildIndex,
   compareNames,
   counted,
+  displayText,
   filterOptions,
   noFilter,
   noKey,
@@ -38,6 +39,41 @@ describe('reading library.json', () => {
     expect(lib.packs[0].elements[1].name).toBe('');
     expect(readLibrary(null)).toEqual({ rootPath: '', packs: [] });
     expect(readLibrary({ packs: 'none' }).packs).toEqual([]);
+  });
+});
+
+describe('names that are no UTF-8 on disk', () => {
+  // "Caf\xe9" on disk: the plug-in writes the byte E9 as U+10FFE9.
+  const escaped = 'Caf\u{10FFE9}';
+
+  test('show their bytes as Latin-1 letters, and keep paths exactly as the JSON gave them', () => {
+    const json = JSON.parse(
+      JSON.stringify({
+        rootPath: '/lib',
+        packs: [
+          {
+            id: escaped + '_Am_120_1_0',
+            name: escaped,
+            author: 'J\u{10FFFC}rgen',
+            coverPath: '/lib/' + escaped + '.png',
+            elements: [{ name: 'Bass_' + escaped, alcPath: '/lib/' + escaped + '.alc', renders: { '120': '/lib/' + escaped + '.ogg' } }],
+          },
+        ],
+      })
+    );
+    const pack = readLibrary(json).packs[0];
+    expect([pack.name, pack.author, pack.elements[0].name]).toEqual(['Café', 'Jürgen', 'Bass_Café']);
+    expect([pack.id, pack.coverPath, pack.elements[0].alcPath]).toEqual([
+      escaped + '_Am_120_1_0',
+      '/lib/' + escaped + '.png',
+      '/lib/' + escaped + '.alc',
+    ]);
+    expect(pack.elements[0].renders).toBe(json.packs[0].elements[0].renders);
+  });
+
+  test('other text is shown unchanged, other private-use characters included', () => {
+    for (const text of ['', 'Café – 日本語 🎹', '\u{10FEFF}', '\u{10FF00}'.slice(0, 1)]) expect(displayText(text)).toBe(text);
+    expect(displayText('\u{10FF00}\u{10FF41}\u{10FFFF}')).toBe('\u0000A\u00FF');
   });
 });
 
