@@ -31,6 +31,11 @@ namespace loopLimits
     constexpr juce::int64 maxLoopSamples = juce::int64 {1} << 26;
 } // namespace loopLimits
 
+/** The frames decoded or resampled between two checks of the stop flag: well under 100 ms of
+    work, and of reading from disk, for any format.
+*/
+constexpr int framesPerChunk = 16384;
+
 /** How the preparation of one render is asked for. */
 struct LoopRequest
 {
@@ -64,10 +69,5 @@ using LoadMessageSink = std::function<void (const juce::String&)>;
 */
 std::optional<PreparedLoop> prepareLoop (juce::AudioFormatReader& reader, const LoopRequest& request,
                                          const LoadMessageSink& log);
-
-/** The frames decoded or resampled between two checks of the stop flag: well under 100 ms of
-    work, and of reading from disk, for any format.
-*/
-constexpr int framesPerChunk = 16384;
 
 } // namespace alc
