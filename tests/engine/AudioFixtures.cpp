@@ -111,7 +111,8 @@ juce::File writeWavClaiming (const juce::File& file, int channels, int sampleRat
     out.writeShort (1);
     out.writeShort ((short) channels);
     out.writeInt (sampleRate);
-    out.writeInt (sampleRate * bytesPerFrame);
+    // The byte rate of an absurd sample rate does not fit either; it wraps as the header's would.
+    out.writeInt ((int) (juce::uint32) ((juce::int64) sampleRate * bytesPerFrame));
     out.writeShort ((short) bytesPerFrame);
     out.writeShort ((short) bitsPerSample);
     out.write ("data", 4);
