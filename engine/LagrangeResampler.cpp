@@ -45,10 +45,17 @@ namespace
     }
 } // namespace
 
-void resampleLagrange (const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output, double ratio)
+LagrangeResampler::LagrangeResampler (double speedRatio) noexcept
+    : ratio (speedRatio)
+{
+}
+
+void LagrangeResampler::process (const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output,
+                                 int numFrames) noexcept
 {
     const auto numInput = input.getNumSamples();
-    const auto numOutput = output.getNumSamples();
+    const auto numOutput = static_cast<int> (
+        std::min<juce::int64> (output.getNumSamples(), static_cast<juce::int64> (written) + std::max (numFrames, 0)));
     const auto numChannels = std::min (input.getNumChannels(), output.getNumChannels());
 
     // The history is the input preceded by five zeros and followed by silence: after c samples
@@ -63,10 +70,7 @@ void resampleLagrange (const juce::AudioBuffer<float>& input, juce::AudioBuffer<
     std::array<juce::int64, framesPerBatch> pushed {};
     std::array<float, framesPerBatch> offsets {};
 
-    double position = 1.0;
-    juce::int64 count = 0;
-
-    for (int start = 0; start < numOutput; start += framesPerBatch)
+    for (int start = written; start < numOutput; start += framesPerBatch)
     {
         const auto frames = std::min (framesPerBatch, numOutput - start);
 
@@ -124,6 +128,14 @@ void resampleLagrange (const juce::AudioBuffer<float>& input, juce::AudioBuffer<
             }
         }
     }
+
+    written = std::max (written, numOutput);
+}
+
+void resampleLagrange (const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output, double ratio)
+{
+    LagrangeResampler resampler (ratio);
+    resampler.process (input, output, output.getNumSamples());
 }
 
 } // namespace alc

@@ -17,4 +17,28 @@ namespace alc
 */
 void resampleLagrange (const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output, double ratio);
 
+/** The same resampling done in pieces, so a long one can be given up between them: each call
+    to process writes the next numFrames samples of output, continuing exactly where the last
+    call ended, and the pieces together are bit for bit what one resampleLagrange call writes.
+*/
+class LagrangeResampler
+{
+public:
+    explicit LagrangeResampler (double speedRatio) noexcept;
+
+    /** Writes the next numFrames samples of every channel of output (fewer at its end), reading
+        input, which must be the same every call.
+    */
+    void process (const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output, int numFrames) noexcept;
+
+    /** How many output samples have been written so far. */
+    int getNumWritten() const noexcept { return written; }
+
+private:
+    double ratio;
+    double position = 1.0;
+    juce::int64 count = 0;
+    int written = 0;
+};
+
 } // namespace alc

@@ -13,7 +13,10 @@ namespace alc
 */
 struct LoopBuffer
 {
-    /** Every sample of the render; may run past the loop, and playback never reads that part. */
+    /** The render's samples from its start up to the loop's end, or a little past it where
+        resampling reads ahead; a render's extra audio is never decoded, and playback never
+        reads past the loop.
+    */
     juce::AudioBuffer<float> audio;
     std::int32_t sampleRate = 44100;
     std::int32_t numChannels = 2;

@@ -2,9 +2,12 @@
 
 #include "engine/LoopPhase.h"
 #include "support/DiagnosticLog.h"
+#include "support/NumberFormat.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <cstring>
 
 namespace alc
 {
@@ -23,12 +26,58 @@ namespace
         return -1;
     }
 
-    template <size_t size, typename... Args> void logFormatted (const char* format, Args... args) noexcept
+    /** A number written with a fixed count of decimals. */
+    struct Fixed
     {
+        double value;
+        int decimals;
+    };
+
+    /** One message built in a fixed local buffer (cut when it is full), so the audio thread
+        never allocates, and with numbers that read the same in every locale.
+    */
+    template <size_t size> class MessageText
+    {
+    public:
+        MessageText& operator<< (const char* text) noexcept
+        {
+            append (text, text + std::strlen (text));
+            return *this;
+        }
+
+        MessageText& operator<< (long long value) noexcept
+        {
+            char digits[24];
+            append (digits, std::to_chars (digits, digits + sizeof (digits), value).ptr);
+            return *this;
+        }
+
+        MessageText& operator<< (int value) noexcept { return *this << static_cast<long long> (value); }
+
+        MessageText& operator<< (Fixed number) noexcept
+        {
+            char digits[maxNumberTextLength];
+            append (digits, writeFixed (digits, digits + sizeof (digits), number.value, number.decimals));
+            return *this;
+        }
+
+        void log() noexcept
+        {
+            *end = '\0';
+            DiagnosticLog::getInstance().log (text);
+        }
+
+    private:
+        void append (const char* from, const char* to) noexcept
+        {
+            const auto count = std::min (to - from, text + size - 1 - end);
+            std::memcpy (end, from, static_cast<size_t> (count));
+            end += count;
+        }
+
         char text[size];
-        std::snprintf (text, sizeof (text), format, args...);
-        DiagnosticLog::getInstance().log (text);
-    }
+        char* end = text;
+    };
 } // namespace
 
 void PlaybackDiagnostics::logBlock (const BlockFacts& block) noexcept
@@ -38,15 +87,17 @@ void PlaybackDiagnostics::logBlock (const BlockFacts& block) noexcept
 
     if (playingNow && ! wasPlaying)
     {
-        logFormatted<320> ("[TRANSPORT] START, ppq=%.4f, bpm=%.2f, bufferSR=%d, hostSR=%.0f, numSamples=%d, "
-                           "timeInSamples=%lld",
-                           block.ppq, block.bpm, static_cast<int> (block.bufferSampleRate), block.hostSampleRate, n,
-                           timeInSamples (block));
+        (MessageText<320>() << "[TRANSPORT] START, ppq=" << Fixed {block.ppq, 4} << ", bpm=" << Fixed {block.bpm, 2}
+                            << ", bufferSR=" << static_cast<int> (block.bufferSampleRate)
+                            << ", hostSR=" << Fixed {block.hostSampleRate, 0} << ", numSamples=" << n
+                            << ", timeInSamples=" << timeInSamples (block))
+            .log();
         srWarned = false;
     }
     else if (! playingNow && wasPlaying)
     {
-        logFormatted<128> ("[TRANSPORT] STOP, ppq=%.4f, bpm=%.2f", block.ppq, block.bpm);
+        (MessageText<128>() << "[TRANSPORT] STOP, ppq=" << Fixed {block.ppq, 4} << ", bpm=" << Fixed {block.bpm, 2})
+            .log();
     }
 
     wasPlaying = playingNow;
@@ -58,14 +109,15 @@ void PlaybackDiagnostics::logBlock (const BlockFacts& block) noexcept
 
     if (block.bufferSampleRate != static_cast<std::int32_t> (block.hostSampleRate) && ! srWarned)
     {
-        logFormatted<128> ("[WARNING] SR mismatch! buffer=%d, host=%.0f", static_cast<int> (block.bufferSampleRate),
-                           block.hostSampleRate);
+        (MessageText<128>() << "[WARNING] SR mismatch! buffer=" << static_cast<int> (block.bufferSampleRate)
+                            << ", host=" << Fixed {block.hostSampleRate, 0})
+            .log();
         srWarned = true;
     }
 
     if (n != block.blockSize && ! splitWarned)
     {
-        logFormatted<128> ("[BUFFER_SPLIT] numSamples=%d, expected=%d", n, block.blockSize);
+        (MessageText<128>() << "[BUFFER_SPLIT] numSamples=" << n << ", expected=" << block.blockSize).log();
         splitWarned = true;
     }
 
@@ -74,7 +126,7 @@ void PlaybackDiagnostics::logBlock (const BlockFacts& block) noexcept
 
     if (std::abs (block.bpm - lastLoggedBpm) > bpmChangeWorthLogging)
     {
-        logFormatted<64> ("[BPM] %.1f -> %.1f", lastLoggedBpm, block.bpm);
+        (MessageText<64>() << "[BPM] " << Fixed {lastLoggedBpm, 1} << " -> " << Fixed {block.bpm, 1}).log();
         lastLoggedBpm = block.bpm;
     }
 
@@ -98,20 +150,24 @@ void PlaybackDiagnostics::logBlock (const BlockFacts& block) noexcept
         const auto deltaSamples = deltaPpq / quarterNotesPerSample;
         const auto tis = timeInSamples (block);
         const auto comp = static_cast<double> (tis) - ppq / bpm * 60.0 * rate;
-        logFormatted<512> ("[SYNC_DIAG] ppq=%.6f | expected=%.6f | deltaPPQ=%.9f | deltaSamples=%.4f | frame0=%.2f | "
-                           "bufSize=%d | bpm=%.2f | loopLen=%d | TIS=%lld | comp=%.1f(%.3fms)",
-                           ppq, expected, deltaPpq, deltaSamples, frame0, n, bpm, block.loopLength, tis, comp,
-                           comp / rate * 1000.0);
+        (MessageText<512>() << "[SYNC_DIAG] ppq=" << Fixed {ppq, 6} << " | expected=" << Fixed {expected, 6}
+                            << " | deltaPPQ=" << Fixed {deltaPpq, 9} << " | deltaSamples=" << Fixed {deltaSamples, 4}
+                            << " | frame0=" << Fixed {frame0, 2} << " | bufSize=" << n << " | bpm=" << Fixed {bpm, 2}
+                            << " | loopLen=" << block.loopLength << " | TIS=" << tis << " | comp=" << Fixed {comp, 1}
+                            << "(" << Fixed {comp / rate * 1000.0, 3} << "ms)")
+            .log();
     }
     else if (! firstSyncLogged)
     {
         const auto tis = timeInSamples (block);
         const auto expectedTis = ppq / bpm * 60.0 * rate;
         const auto comp = static_cast<double> (tis) - expectedTis;
-        logFormatted<512> ("[SYNC_DIAG] FIRST | ppq=%.6f | frame0=%.2f | bufSize=%d | bpm=%.2f | loopLen=%d | "
-                           "sampleRate=%.0f | timeInSamples=%lld | expectedTIS=%.0f | compensation=%.1f samples "
-                           "(%.3fms)",
-                           ppq, frame0, n, bpm, block.loopLength, rate, tis, expectedTis, comp, comp / rate * 1000.0);
+        (MessageText<512>() << "[SYNC_DIAG] FIRST | ppq=" << Fixed {ppq, 6} << " | frame0=" << Fixed {frame0, 2}
+                            << " | bufSize=" << n << " | bpm=" << Fixed {bpm, 2} << " | loopLen=" << block.loopLength
+                            << " | sampleRate=" << Fixed {rate, 0} << " | timeInSamples=" << tis
+                            << " | expectedTIS=" << Fixed {expectedTis, 0} << " | compensation=" << Fixed {comp, 1}
+                            << " samples (" << Fixed {comp / rate * 1000.0, 3} << "ms)")
+            .log();
         firstSyncLogged = true;
     }
 

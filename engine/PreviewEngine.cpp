@@ -3,6 +3,7 @@
 #include "engine/RenderChoice.h"
 #include "engine/RenderTempos.h"
 #include "engine/Volume.h"
+#include "platform/RegularFile.h"
 #include "support/DiagnosticLog.h"
 #include "support/NumberFormat.h"
 
@@ -30,6 +31,13 @@ namespace
 } // namespace
 
 PreviewEngine::PreviewEngine()
+    : PreviewEngine ([] (const std::string& pathBytes) -> std::unique_ptr<juce::InputStream>
+                     { return platform::RegularFileInputStream::open (pathBytes); })
+{
+}
+
+PreviewEngine::PreviewEngine (RenderOpener openRenderToUse)
+    : openRender (std::move (openRenderToUse))
 {
     formatManager.registerBasicFormats();
 }
@@ -87,7 +95,7 @@ void PreviewEngine::requestStop()
         stopRequested.exchange (true);
 }
 
-void PreviewEngine::loadRenders (const RenderMap& renders, double bpm)
+void PreviewEngine::loadRenders (const RenderMap& renders, double bpm, const std::atomic<bool>* stop)
 {
     const auto chosen = chooseRender (renders, bpm);
     if (chosen <= 0)
@@ -98,7 +106,7 @@ void PreviewEngine::loadRenders (const RenderMap& renders, double bpm)
             "[RENDER_MISMATCH] hostBpm=" + formatGeneral (bpm) + ", selectedRender=" + juce::String (chosen) +
             " (available: " + juce::String (static_cast<juce::int64> (renders.size())) + " renders)");
 
-    if (auto loop = loadLoop (renders.at (chosen), chosen))
+    if (auto loop = loadLoop (renders.at (chosen), chosen, stop))
         installLoop (std::move (loop));
 }
 

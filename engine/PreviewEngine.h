@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,7 +26,13 @@ namespace alc
 class PreviewEngine
 {
 public:
+    /** Opens a render's file by its path's bytes; null when it cannot be read. */
+    using RenderOpener = std::function<std::unique_ptr<juce::InputStream> (const std::string& pathBytes)>;
+
+    /** Reads renders only from absolute paths to regular files. */
     PreviewEngine();
+    /** Reads renders through openRender instead, as tests do to watch or slow down the reading. */
+    explicit PreviewEngine (RenderOpener openRender);
     ~PreviewEngine();
 
     void prepare (double sampleRate, int samplesPerBlock);
@@ -37,13 +44,18 @@ public:
     */
     void process (juce::AudioBuffer<float>& buffer, juce::AudioPlayHead* playHead, double bpm);
 
-    /** Chooses the render for bpm, loads it and starts it. Runs on the loading thread. */
-    void loadRenders (const RenderMap& renders, double bpm);
-
-    /** Decodes path into a loop of 32 beats at renderBpm, prepared for the host's rate, and
-        measures its waveform peaks. Returns nothing when the file cannot be read or held.
+    /** Chooses the render for bpm, loads it and starts it. Runs on the loading thread; gives up,
+        changing nothing, soon after stop is raised.
     */
-    std::unique_ptr<LoopBuffer> loadLoop (const std::string& path, std::int32_t renderBpm);
+    void loadRenders (const RenderMap& renders, double bpm, const std::atomic<bool>* stop = nullptr);
+
+    /** Decodes the render at pathBytes (a path's raw bytes, any bytes) into a loop of 32 beats
+        at renderBpm, prepared for the host's rate, and measures its waveform peaks. Returns
+        nothing when the file is not a regular file, cannot be decoded, claims more than
+        loopLimits allow or cannot be held, or when stop is raised while it loads.
+    */
+    std::unique_ptr<LoopBuffer> loadLoop (const std::string& pathBytes, std::int32_t renderBpm,
+                                          const std::atomic<bool>* stop = nullptr);
 
     /** Makes loop the playing preview, crossfading from the loop that plays now, if any. */
     void installLoop (std::unique_ptr<LoopBuffer> loop);
@@ -73,6 +85,7 @@ private:
     void render (juce::AudioBuffer<float>& buffer, const Transport& transport);
     void finishBlock (int numSamples, const Transport& transport);
 
+    RenderOpener openRender;
     juce::AudioFormatManager formatManager;
 
     // The audio thread only ever tries this lock; installation and prepare wait for it.

@@ -9,7 +9,7 @@ if(DICT)
 endif()
 execute_process(
   COMMAND "${FUZZER}" -max_total_time=${SECONDS} -seed=1 -max_len=${MAX_LEN} -timeout=10 -rss_limit_mb=${RSS_MB}
-          -print_final_stats=1 ${dict_option} "${SCRATCH}" "${SEEDS}"
+          -malloc_limit_mb=${RSS_MB} -print_final_stats=1 ${dict_option} "${SCRATCH}" "${SEEDS}"
   WORKING_DIRECTORY "${SCRATCH}/.."
   RESULT_VARIABLE result)
 if(NOT result EQUAL 0)

@@ -33,17 +33,17 @@ void PreviewController::stop()
 
 void PreviewController::loadRenders (const RenderMap& renders)
 {
-    engine.loadRenders (renders, static_cast<double> (selectionBpm.load()));
+    engine.loadRenders (renders, static_cast<double> (selectionBpm.load()), &loadThread.getStopFlag());
 }
 
 void PreviewController::addJob (std::function<void()> job)
 {
-    loadPool.addJob (std::move (job));
+    loadThread.addJob (std::move (job));
 }
 
 void PreviewController::cancelJobs (int timeoutMs)
 {
-    loadPool.removeAllJobs (true, timeoutMs);
+    loadThread.cancelJobs (timeoutMs);
 }
 
 void PreviewController::notifyBpmChanged (int bpm) noexcept

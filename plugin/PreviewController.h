@@ -1,8 +1,7 @@
 #pragma once
 
 #include "engine/PreviewEngine.h"
-
-#include <juce_core/juce_core.h>
+#include "plugin/LoadThread.h"
 
 #include <atomic>
 #include <functional>
@@ -24,10 +23,17 @@ public:
     std::vector<float> getWaveformPeaks() const;
     void stop();
 
-    /** Loads and starts renders for the current selection tempo, on the calling thread. */
+    /** Loads and starts renders for the current selection tempo, on the calling thread. On the
+        load thread it gives up, changing nothing, when the jobs are cancelled.
+    */
     void loadRenders (const RenderMap& renders);
 
+    /** Queues a job on the load thread, which runs them one at a time in order. */
     void addJob (std::function<void()> job);
+
+    /** Drops the queued jobs and stops the running load within one chunk of its decoding or
+        resampling; waits at most timeoutMs for it.
+    */
     void cancelJobs (int timeoutMs);
 
     // Audio thread only.
@@ -52,7 +58,6 @@ public:
 
 private:
     PreviewEngine& engine;
-    juce::ThreadPool loadPool {1};
     std::atomic<int> selectionBpm {120};
     std::atomic<bool> bpmChangedPending {false};
     // Written before the flag is raised and read after it is taken; atomic so the pair never
@@ -60,6 +65,10 @@ private:
     std::atomic<int> bpmChangedValue {0};
     std::atomic<bool> bpmMismatchPending {false};
     std::atomic<int> previewTempoPick {0};
+
+    // Last, so it is destroyed first: it stops the running load and joins its thread while
+    // everything a job uses still exists.
+    LoadThread loadThread;
 };
 
 } // namespace alc

@@ -2,6 +2,7 @@
 
 #include "plugin/LumbraProcessor.h"
 #include "support/DiagnosticLog.h"
+#include "support/PathText.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -95,7 +96,8 @@ std::optional<Options> parseOptions (const std::vector<std::string>& args)
 }
 
 /** The render map as the page's "playElement" builds it: each property name read as a C-style
-    decimal integer (0 when it does not start with a number), later names replacing earlier.
+    decimal integer (0 when it does not start with a number), later names replacing earlier,
+    each path's text (as the library JSON writes it) turned back into the path's bytes.
 */
 alc::RenderMap renderMapFrom (const juce::var& renders)
 {
@@ -104,7 +106,8 @@ alc::RenderMap renderMapFrom (const juce::var& renders)
         for (const auto& property : object->getProperties())
         {
             const auto tempo = (std::int32_t) std::strtol (property.name.toString().toRawUTF8(), nullptr, 10);
-            map[tempo] = property.value.toString().toStdString();
+            if (auto bytes = alc::pathBytes (property.value.toString().toStdString()))
+                map[tempo] = std::move (*bytes);
         }
     return map;
 }

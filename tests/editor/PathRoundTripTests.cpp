@@ -45,6 +45,7 @@ TEST (PathRoundTrip, Latin1NamesOpenTheSameFilesThroughTheJsonAndThePage)
     const ResourceRouter router ([&provider] { return provider.getLibraryJson(); }, [] { return std::vector<float>(); },
                                  [] { return juce::var(); }, [] { return 120; }, [] { return juce::var(); },
                                  [&provider]() -> alc::ContentProvider& { return provider; },
+                                 [] { return ResourceRouter::PreviewState {}; },
                                  [] { return testing_utilities::freshFolder ("no-ui"); });
 
     // The JSON is valid UTF-8, so every browser parses it; the page reads it as JSON.parse does.

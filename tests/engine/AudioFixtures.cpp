@@ -1,12 +1,26 @@
 #include "AudioFixtures.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace audio_fixtures
 {
 
 namespace
 {
+    /** The CRC of an Ogg page: polynomial 0x04c11db7, no reflection, initial value 0. */
+    juce::uint32 oggChecksum (const juce::uint8* data, size_t size)
+    {
+        juce::uint32 crc = 0;
+        for (size_t i = 0; i < size; ++i)
+        {
+            crc ^= (juce::uint32) data[i] << 24;
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (crc & 0x80000000u) != 0 ? (crc << 1) ^ 0x04c11db7u : crc << 1;
+        }
+        return crc;
+    }
+
     juce::File write (juce::AudioFormat& format, const juce::File& file, const juce::AudioBuffer<float>& audio,
                       double sampleRate, int bitsPerSample, int qualityIndex)
     {
@@ -81,6 +95,64 @@ juce::File writeOgg (const juce::File& file, const juce::AudioBuffer<float>& aud
 {
     juce::OggVorbisAudioFormat ogg;
     return write (ogg, file, audio, sampleRate, 16, 5);
+}
+
+juce::File writeWavClaiming (const juce::File& file, int channels, int sampleRate, juce::uint32 dataBytes,
+                             int actualBytes)
+{
+    constexpr int bitsPerSample = 16;
+    const auto bytesPerFrame = channels * bitsPerSample / 8;
+
+    juce::MemoryOutputStream out;
+    out.write ("RIFF", 4);
+    out.writeInt ((int) (dataBytes + 36));
+    out.write ("WAVEfmt ", 8);
+    out.writeInt (16);
+    out.writeShort (1);
+    out.writeShort ((short) channels);
+    out.writeInt (sampleRate);
+    // The byte rate of an absurd sample rate does not fit either; it wraps as the header's would.
+    out.writeInt ((int) (juce::uint32) ((juce::int64) sampleRate * bytesPerFrame));
+    out.writeShort ((short) bytesPerFrame);
+    out.writeShort ((short) bitsPerSample);
+    out.write ("data", 4);
+    out.writeInt ((int) dataBytes);
+    out.writeRepeatedByte (0, (size_t) actualBytes);
+
+    file.getParentDirectory().createDirectory();
+    file.replaceWithData (out.getData(), out.getDataSize());
+    return file;
+}
+
+juce::File writeOggClaimingLength (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate,
+                                   juce::int64 claimedSamples)
+{
+    if (writeOgg (file, audio, sampleRate) == juce::File())
+        return {};
+
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    auto* data = static_cast<juce::uint8*> (bytes.getData());
+    const auto size = bytes.getSize();
+
+    // The last page runs from the last capture pattern to the end of the file.
+    size_t page = size;
+    for (size_t i = 0; i + 4 <= size; ++i)
+        if (std::memcmp (data + i, "OggS", 4) == 0)
+            page = i;
+    if (page + 27 > size)
+        return {};
+
+    for (int i = 0; i < 8; ++i)
+        data[page + 6 + (size_t) i] = (juce::uint8) ((juce::uint64) claimedSamples >> (8 * i));
+
+    std::memset (data + page + 22, 0, 4);
+    const auto crc = oggChecksum (data + page, size - page);
+    for (int i = 0; i < 4; ++i)
+        data[page + 22 + (size_t) i] = (juce::uint8) (crc >> (8 * i));
+
+    file.replaceWithData (data, size);
+    return file;
 }
 
 juce::AudioBuffer<float> readAudio (const juce::File& file, double& rate)

@@ -30,6 +30,18 @@ juce::File writeWav (const juce::File& file, const juce::AudioBuffer<float>& aud
 /** Writes audio as Ogg Vorbis at a middle quality setting. */
 juce::File writeOgg (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate);
 
+/** A 16-bit PCM WAV whose header claims channels, sampleRate and dataBytes of audio while the
+    file holds only the first actualBytes of it (zeros): a header that lies.
+*/
+juce::File writeWavClaiming (const juce::File& file, int channels, int sampleRate, juce::uint32 dataBytes,
+                             int actualBytes = 4096);
+
+/** Writes audio as Ogg Vorbis, then rewrites the granule position of its last page (with the
+    page's checksum) so the file claims claimedSamples samples in all.
+*/
+juce::File writeOggClaimingLength (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate,
+                                   juce::int64 claimedSamples);
+
 /** Reads a whole file back; rate receives its sample rate. Empty when unreadable. */
 juce::AudioBuffer<float> readAudio (const juce::File& file, double& rate);
 

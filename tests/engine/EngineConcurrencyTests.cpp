@@ -1,5 +1,6 @@
 #include "AudioFixtures.h"
 #include "EngineTestSupport.h"
+#include "plugin/PreviewController.h"
 #include "support/DiagnosticLog.h"
 #include "tests/TestUtilities.h"
 
@@ -110,5 +111,80 @@ TEST (EngineConcurrency, LoadsStopsVolumeChangesAndProcessingRunTogether)
         engine.process (block, nullptr, 120.0);
     }
     EXPECT_FALSE (engine.isPlaying());
+    alc::DiagnosticLog::getInstance().flushPending();
+}
+
+// The controller's load thread against the message thread that queues and cancels loads, and
+// the audio thread that plays them, until the controller is destroyed with a load running.
+TEST (EngineConcurrency, LoadsQueuedAndCancelledWhilePlayingEndWithTheController)
+{
+    const auto folder = testing_utilities::freshFolder ("controller-concurrency");
+    std::vector<std::string> paths;
+    for (int i = 0; i < 2; ++i)
+        paths.push_back (audio_fixtures::writeWav (folder.getChildFile ("loop" + juce::String (i) + ".wav"),
+                                                   audio_fixtures::makeTone (2, 60000, 48000.0, 300.0 + i * 100),
+                                                   48000.0)
+                             .getFullPathName()
+                             .toStdString());
+
+    alc::PreviewEngine engine;
+    engine.prepare (44100.0, 256);
+    engine.setVolume (0.9f);
+    auto controller = std::make_unique<alc::PreviewController> (engine);
+
+    std::atomic<bool> done {false};
+    std::atomic<int> jobsStarted {0};
+    std::atomic<bool> badSample {false};
+
+    std::thread audioThread (
+        [&]
+        {
+            juce::AudioBuffer<float> block (2, 256);
+            while (! done)
+            {
+                block.clear();
+                engine.process (block, nullptr, 120.0);
+                const auto magnitude = block.getMagnitude (0, 256);
+                if (! std::isfinite (magnitude) || magnitude > 2.0f)
+                    badSample = true;
+            }
+        });
+
+    auto& loads = *controller;
+    auto queueLoad = [&] (int i)
+    {
+        loads.addJob (
+            [&, i]
+            {
+                ++jobsStarted;
+                loads.loadRenders ({{120, paths[(size_t) i % paths.size()]}});
+            });
+    };
+
+    for (int i = 0; i < 60; ++i)
+    {
+        queueLoad (i);
+        std::this_thread::sleep_for (std::chrono::microseconds (500 * (i % 4)));
+        if (i % 3 == 2)
+            loads.cancelJobs (2000);
+        if (i % 10 == 0)
+            alc::DiagnosticLog::getInstance().flushPending();
+    }
+
+    // Destroyed with a load running and another queued: it stops them and joins its thread.
+    const auto startedBefore = jobsStarted.load();
+    queueLoad (0);
+    queueLoad (1);
+    while (jobsStarted == startedBefore)
+        std::this_thread::yield();
+    controller.reset();
+    const auto startedAtDestruction = jobsStarted.load();
+    std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    EXPECT_EQ (jobsStarted.load(), startedAtDestruction) << "no job runs after destruction";
+
+    done = true;
+    audioThread.join();
+    EXPECT_FALSE (badSample);
+    EXPECT_GT (startedAtDestruction, 0);
     alc::DiagnosticLog::getInstance().flushPending();
 }

@@ -1,13 +1,23 @@
 #include "AudioFixtures.h"
 #include "EngineTestSupport.h"
+#include "WatchedStream.h"
 #include "engine/LagrangeResampler.h"
+#include "engine/LoopPreparation.h"
+#include "platform/RegularFile.h"
+#include "support/PathText.h"
+#include "tests/CommaDecimalLocale.h"
 #include "tests/TestUtilities.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
+#include <future>
 
 using namespace engine_testing;
 
@@ -93,7 +103,7 @@ TEST_F (LoopLoadingTest, CutsTheLoopTo32BeatsAtTheRenderTempo)
 
         ASSERT_NE (loop, nullptr);
         EXPECT_EQ (loop->loopLength, c.expected) << c.bpm << " BPM at " << c.rate;
-        EXPECT_EQ (loop->audio.getNumSamples(), length) << "the render's extra samples stay in the buffer";
+        EXPECT_EQ (loop->audio.getNumSamples(), c.expected) << "the render's extra samples are never decoded";
         EXPECT_EQ (loop->renderBpm, c.bpm);
     }
 }
@@ -231,38 +241,99 @@ TEST_F (LoopLoadingTest, UnreadableFilesGiveNothingAndChangeNothing)
     EXPECT_EQ (engine.getWaveformPeaks(), peaks);
 }
 
-namespace
+TEST_F (LoopLoadingTest, DecodesOnlyTheLoopOfALongRenderWithTheSamplesOfAWholeDecode)
 {
-/** A WAV header that claims dataBytes of audio; the file itself holds none of it. */
-juce::File writeLyingWav (const juce::File& file, int channels, int bitsPerSample, juce::uint32 dataBytes)
-{
-    juce::MemoryOutputStream out;
-    const auto bytesPerFrame = channels * bitsPerSample / 8;
-    out.write ("RIFF", 4);
-    out.writeInt ((int) (dataBytes + 36));
-    out.write ("WAVEfmt ", 8);
-    out.writeInt (16);
-    out.writeShort (1);
-    out.writeShort ((short) channels);
-    out.writeInt (44100);
-    out.writeInt (44100 * bytesPerFrame);
-    out.writeShort ((short) bytesPerFrame);
-    out.writeShort ((short) bitsPerSample);
-    out.write ("data", 4);
-    out.writeInt ((int) dataBytes);
-    for (int i = 0; i < 4096; ++i)
-        out.writeByte (0);
-    file.replaceWithData (out.getData(), out.getDataSize());
-    return file;
+    // 20 seconds at 48 kHz under a 44.1 kHz host: the loop at 120 BPM is 16 seconds. Its
+    // samples must be exactly those of resampling the whole render, as before only the loop
+    // was decoded; past the seam crossfade nothing else touches them.
+    const auto input = audio_fixtures::makeNoise (2, 48000 * 20, 3);
+    const auto file = audio_fixtures::writeWav (folder.getChildFile ("long48.wav"), input, 48000.0);
+    const auto ratio = 48000.0 / 44100.0;
+    juce::AudioBuffer<float> whole (2, (int) std::ceil (input.getNumSamples() / ratio));
+    alc::resampleLagrange (input, whole, ratio);
+
+    const auto loop = engine.loadLoop (pathOf (file), 120);
+    ASSERT_NE (loop, nullptr);
+    ASSERT_EQ (loop->loopLength, 705600);
+    EXPECT_LE (loop->audio.getNumSamples(), 705600 + 16) << "only the loop and the resampler's look-ahead";
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 2048; i < 705600; ++i)
+            ASSERT_EQ (loop->audio.getSample (c, i), whole.getSample (c, i)) << "sample " << i << " of channel " << c;
+
+    // At the host's own rate nothing is resampled: the loop is the file's first 32 beats.
+    const auto direct = audio_fixtures::writeWav (folder.getChildFile ("long44.wav"), input, 44100.0);
+    const auto unresampled = engine.loadLoop (pathOf (direct), 120);
+    ASSERT_NE (unresampled, nullptr);
+    EXPECT_EQ (unresampled->audio.getNumSamples(), 705600);
+    for (int i = 2048; i < 705600; ++i)
+        ASSERT_EQ (unresampled->audio.getSample (1, i), input.getSample (1, i)) << i;
 }
 
+TEST_F (LoopLoadingTest, AnOggClaimingHoursDecodesOnlyTheLoop)
+{
+    // Two seconds of tone, 16 KB on disk, whose last page claims 600 million samples (3.8
+    // hours): decoding all of that took a minute and gigabytes.
+    const auto file = audio_fixtures::writeOggClaimingLength (
+        folder.getChildFile ("claims.ogg"), audio_fixtures::makeTone (2, 88200, 44100.0), 44100.0, 600000000);
+    {
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+        ASSERT_NE (reader, nullptr);
+        ASSERT_EQ (reader->lengthInSamples, 600000000) << "the fixture's claim reaches the reader";
+    }
+
+    const auto loop = engine.loadLoop (pathOf (file), 120);
+
+    ASSERT_NE (loop, nullptr);
+    EXPECT_EQ (loop->loopLength, 705600);
+    EXPECT_EQ (loop->audio.getNumSamples(), 705600);
+    EXPECT_GT (loop->audio.getMagnitude (0, 4096, 16000), 0.3f) << "the real audio is there";
+    EXPECT_EQ (loop->audio.getMagnitude (0, 100000, 600000), 0.0f) << "and silence after it";
+}
+
+TEST_F (LoopLoadingTest, RefusesHeadersOutsideTheLimitsWithAWarning)
+{
+    struct Case
+    {
+        juce::File file;
+        std::int32_t bpm;
+        std::string reason;
+    };
+
+    const auto valid =
+        audio_fixtures::writeWav (folder.getChildFile ("valid.wav"), audio_fixtures::makeNoise (1, 3000), 44100.0);
+    const Case cases[] = {
+        {audio_fixtures::writeWavClaiming (folder.getChildFile ("8hz.wav"), 1, 8, 100000000), 120,
+         "sample rate 8 Hz outside 8000..384000 Hz"},
+        {audio_fixtures::writeWavClaiming (folder.getChildFile ("2ghz.wav"), 2, 2000000000, 100000000), 120,
+         "sample rate 2e+09 Hz outside 8000..384000 Hz"},
+        {audio_fixtures::writeWavClaiming (folder.getChildFile ("16ch.wav"), 16, 44100, 100000000), 120,
+         "channel count 16 outside 1..8"},
+        {valid, 39, "render tempo 39 BPM below 40 BPM"},
+    };
+
+    for (const auto& c : cases)
+    {
+        LogCapture log;
+        EXPECT_EQ (engine.loadLoop (pathOf (c.file), c.bpm), nullptr) << c.reason;
+        EXPECT_EQ (log.messages(),
+                   std::vector<std::string> {"[LOAD] WARNING: refused " + pathOf (c.file) + ": " + c.reason});
+    }
+
+    EXPECT_NE (engine.loadLoop (pathOf (valid), 40), nullptr) << "the slowest tempo still loads";
+}
+
+namespace
+{
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool underSanitizer = true;
 #else
 constexpr bool underSanitizer = false;
 #endif
 
-/** Caps this process's address space for its lifetime, so a huge allocation fails for sure. */
+/** Caps this process's address space for its lifetime, so a large allocation fails for sure. */
 class AddressSpaceCap
 {
 public:
@@ -283,7 +354,7 @@ private:
 };
 } // namespace
 
-TEST_F (LoopLoadingTest, ARenderTooLargeToHoldFailsWithoutDisturbingThePlayingPreview)
+TEST_F (LoopLoadingTest, ARefusedOrUnaffordableRenderLeavesThePlayingPreviewAlone)
 {
     const auto playing =
         audio_fixtures::writeWav (folder.getChildFile ("playing.wav"), audio_fixtures::makeNoise (1, 5000), 44100.0);
@@ -293,27 +364,109 @@ TEST_F (LoopLoadingTest, ARenderTooLargeToHoldFailsWithoutDisturbingThePlayingPr
     const auto* before = alc::PreviewEngineTestAccess::current (engine);
     const auto peaks = engine.getWaveformPeaks();
 
-    // More frames than any audio buffer can index: refused before anything is allocated.
-    const auto tooLong = writeLyingWav (folder.getChildFile ("too-long.wav"), 1, 8, 0xFFFFFF00u);
-    engine.loadRenders ({{120, pathOf (tooLong)}}, 120.0);
+    engine.loadRenders (
+        {{120, pathOf (audio_fixtures::writeWavClaiming (folder.getChildFile ("8hz.wav"), 2, 8, 0xFFFFFF00u))}}, 120.0);
 
     if (! underSanitizer)
     {
-        // About a billion stereo frames, 8.6 GB as floats: more than the capped process may map.
-        const auto huge = writeLyingWav (folder.getChildFile ("huge.wav"), 2, 16, 0xFFFFFF00u);
+        // The longest loop there is, 48 seconds of stereo at 384 kHz: 147 MB as floats, within
+        // the limits, but more than the capped process may map.
+        const auto longest =
+            audio_fixtures::writeWavClaiming (folder.getChildFile ("longest.wav"), 2, 384000, 0xFFFFFF00u);
         LogCapture log;
         {
-            const AddressSpaceCap cap (1024u * 1024u * 1024u);
-            EXPECT_EQ (engine.loadLoop (pathOf (huge), 120), nullptr);
+            const AddressSpaceCap cap (64u * 1024u * 1024u);
+            EXPECT_EQ (engine.loadLoop (pathOf (longest), 40), nullptr);
         }
         EXPECT_EQ (log.messages(),
-                   std::vector<std::string> {"[LOAD] WARNING: not enough memory to load " + pathOf (huge)});
+                   std::vector<std::string> {"[LOAD] WARNING: not enough memory to load " + pathOf (longest)});
     }
 
     EXPECT_TRUE (engine.isPlaying());
     EXPECT_EQ (alc::PreviewEngineTestAccess::current (engine), before);
     EXPECT_EQ (engine.getWaveformPeaks(), peaks);
     EXPECT_GT (processBlock (engine, 512, nullptr).getMagnitude (0, 0, 512), 0.0f);
+}
+
+TEST_F (LoopLoadingTest, OpensOnlyRegularFilesNamedByAnyBytes)
+{
+    // A Latin-1 name, as packs unzipped from Windows archives carry: its bytes are not UTF-8.
+    const auto written =
+        audio_fixtures::writeWav (folder.getChildFile ("cafe.wav"), audio_fixtures::makeNoise (1, 3000), 44100.0);
+    const auto latin1 = pathOf (folder) + "/Caf\xe9.wav";
+    ASSERT_EQ (std::rename (pathOf (written).c_str(), latin1.c_str()), 0);
+
+    LogCapture log;
+    ASSERT_NE (engine.loadLoop (latin1, 120), nullptr);
+    const auto loadMessages = log.startingWith ("[LOAD] file: ");
+    ASSERT_EQ (loadMessages.size(), 1u);
+    EXPECT_EQ (loadMessages[0].rfind ("[LOAD] file: " + alc::pathText (latin1) + ", fileSR: 44100,", 0), 0u)
+        << loadMessages[0];
+
+    // A FIFO would block its reader until a writer comes, and a device such as /dev/zero
+    // never ends: neither is ever opened, nor is a folder.
+    const auto fifo = pathOf (folder) + "/render.wav";
+    ASSERT_EQ (::mkfifo (fifo.c_str(), 0600), 0);
+
+    for (const auto& path : {fifo, pathOf (folder), std::string ("/dev/zero"), std::string ("/dev/null")})
+    {
+        auto refused = std::async (std::launch::async, [&] { return engine.loadLoop (path, 120) == nullptr; });
+        if (refused.wait_for (std::chrono::seconds (5)) != std::future_status::ready)
+        {
+            ADD_FAILURE() << "loading " << path << " blocks";
+            // Lets a reader blocked on the FIFO go; a device read stays stuck.
+            ::close (::open (fifo.c_str(), O_WRONLY | O_NONBLOCK));
+            if (refused.wait_for (std::chrono::seconds (5)) != std::future_status::ready)
+                std::abort();
+        }
+        EXPECT_TRUE (refused.get()) << path;
+    }
+}
+
+TEST_F (LoopLoadingTest, AStopRaisedMidDecodeGivesUpWithinAChunk)
+{
+    // 10 seconds of stereo floats, 3.5 MB; the stop comes once a quarter of it is read.
+    const auto file =
+        audio_fixtures::writeWav (folder.getChildFile ("stopped.wav"), audio_fixtures::makeNoise (2, 441000), 44100.0);
+    const auto stopAfter = file.getSize() / 4;
+    const auto chunkBytes = (juce::int64) alc::framesPerChunk * 2 * (juce::int64) sizeof (float);
+
+    std::atomic<bool> stop {false};
+    auto watch = std::make_shared<StreamWatch>();
+    watch->afterRead = [&] (juce::int64 total)
+    {
+        if (total >= stopAfter)
+            stop = true;
+    };
+    alc::PreviewEngine watched (
+        [watch] (const std::string& path) -> std::unique_ptr<juce::InputStream>
+        { return std::make_unique<WatchedStream> (alc::platform::RegularFileInputStream::open (path), watch); });
+
+    LogCapture log;
+    EXPECT_EQ (watched.loadLoop (pathOf (file), 120, &stop), nullptr);
+    EXPECT_LT (watch->bytesRead.load(), stopAfter + chunkBytes) << "it stopped within one chunk of the stop";
+    EXPECT_TRUE (watch->destroyed.load());
+    EXPECT_TRUE (watched.getWaveformPeaks().empty());
+    EXPECT_TRUE (log.messages().empty());
+}
+
+TEST_F (LoopLoadingTest, NumbersReadTheSameUnderACommaLocale)
+{
+    const CommaDecimalLocale german;
+    ASSERT_TRUE (german.active()) << "scripts/setup generates the de_DE.UTF-8 locale";
+
+    engine.prepare (44100.0, 512);
+    const auto file =
+        audio_fixtures::writeWav (folder.getChildFile ("comma.wav"), audio_fixtures::makeNoise (1, 50000), 48000.0);
+    LogCapture log;
+    ASSERT_NE (engine.loadLoop (pathOf (file), 120), nullptr);
+
+    EXPECT_EQ (log.startingWith ("[RESAMPLE]"),
+               std::vector<std::string> {"[RESAMPLE] direct, ratio=1.0884, fileSR=48000, hostSR=44100"});
+    ASSERT_EQ (log.startingWith ("[LOAD]").size(), 1u);
+    EXPECT_NE (log.startingWith ("[LOAD]")[0].find ("expectedLoopLen: 705600.0, loopDelta: -659662.0 (-14958.322ms)"),
+               std::string::npos)
+        << log.startingWith ("[LOAD]")[0];
 }
 
 TEST (LagrangeResampler, MatchesJucesInterpolatorBitForBit)

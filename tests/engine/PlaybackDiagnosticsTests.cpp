@@ -1,4 +1,5 @@
 #include "EngineTestSupport.h"
+#include "tests/CommaDecimalLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,34 @@ TEST_F (PlaybackDiagnosticsTest, HostStartDuringAFreeRunningPreviewWritesTheWhol
     processBlock (engine, 512, &host);
     EXPECT_EQ (log.messages(), std::vector<std::string> {"[FADE] host STOP \xe2\x80\x94 graceful fade-out"})
         << "the stopped block plays free-running, so it counts as playing";
+}
+
+TEST_F (PlaybackDiagnosticsTest, NumbersReadTheSameUnderACommaLocale)
+{
+    const CommaDecimalLocale german;
+    ASSERT_TRUE (german.active()) << "scripts/setup generates the de_DE.UTF-8 locale";
+
+    LogCapture log;
+    engine.prepare (48000.5, 512);
+    engine.installLoop (makeConstantLoop (0.5f, 3200));
+    host.play (8.5, 120.5, 176400);
+    processBlock (engine, 512, &host, 120.5);
+    processBlock (engine, 512, &host, 120.5);
+
+    EXPECT_EQ (log.messages(),
+               (std::vector<std::string> {
+                   "[PREPARE] sampleRate: 44100 -> 48000.5, samplesPerBlock: 512 -> 512",
+                   "[FADE] fadeOutForSync started (host transport START)",
+                   "[MODE] free -> synced",
+                   "[WARNING] SR mismatch! buffer=44100, host=48000",
+                   "[BPM] 0.0 -> 120.5",
+                   "[TRANSPORT] START, ppq=8.5000, bpm=120.50, bufferSR=44100, hostSR=48000, numSamples=512, "
+                   "timeInSamples=176400",
+                   "[WARNING] SR mismatch! buffer=44100, host=48000",
+                   "[SYNC_DIAG] FIRST | ppq=8.500000 | frame0=850.00 | bufSize=512 | bpm=120.50 | loopLen=3200 | "
+                   "sampleRate=44100 | timeInSamples=176400 | expectedTIS=186647 | compensation=-10247.3 samples "
+                   "(-232.365ms)",
+               }));
 }
 
 TEST_F (PlaybackDiagnosticsTest, ReportsShortBlocksUntilAFullOneReturns)

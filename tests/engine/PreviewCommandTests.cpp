@@ -1,7 +1,10 @@
 #include "AudioFixtures.h"
+#include "support/PathText.h"
 #include "tests/TestUtilities.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 namespace
 {
@@ -103,4 +106,23 @@ TEST_F (PreviewCommandTest, FailsWhenNothingCanBePlayed)
     EXPECT_EQ (runLumbra ({"preview", "--out", out.getFullPathName()}).exitCode, 2);
     EXPECT_EQ (
         runLumbra ({"preview", "--renders", renders, "--out", out.getFullPathName(), "--block", "zero"}).exitCode, 2);
+}
+
+TEST_F (PreviewCommandTest, PlaysARenderWhoseNameIsNotUtf8)
+{
+    // A Latin-1 name: the library JSON carries its path text, which the command turns back
+    // into the file's bytes.
+    const auto written = audio_fixtures::writeWav (folder.getChildFile ("cafe.wav"),
+                                                   audio_fixtures::makeTone (2, 48000, 44100.0), 44100.0);
+    const auto latin1 = folder.getFullPathName().toStdString() + "/Caf\xe9_120.wav";
+    ASSERT_EQ (std::rename (written.getFullPathName().toRawUTF8(), latin1.c_str()), 0);
+    const auto text = alc::pathText (latin1);
+
+    const auto result =
+        runLumbra ({"preview", "--renders", juce::String::fromUTF8 (("{\"120\": \"" + text + "\"}").c_str()), "--out",
+                    out.getFullPathName(), "--seconds", "0.5"});
+
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    EXPECT_TRUE (result.output.contains (juce::String::fromUTF8 (("[LOAD] file: " + text + ", fileSR: 44100").c_str())))
+        << result.output;
 }

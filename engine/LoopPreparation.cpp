@@ -1,0 +1,216 @@
+#include "engine/LoopPreparation.h"
+
+#include "engine/LagrangeResampler.h"
+
+#include "support/NumberFormat.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+namespace alc
+{
+
+namespace
+{
+    constexpr double resamplingThresholdHz = 1.0;
+    constexpr int seamCrossfadeLength = 2048;
+    constexpr int peakCount = 128;
+    // 32 beats of 60 seconds' worth of beats: loop length = rate × 1920 / bpm.
+    constexpr double secondsTimesBpmPerLoop = 1920.0;
+    // Output sample i of the interpolator reads the input up to sample i × ratio; a few more
+    // cover the rounding of its running position over millions of steps.
+    constexpr juce::int64 resamplerLookAhead = 8;
+
+    bool isSaneRate (double rate)
+    {
+        // Written so that NaN fails too.
+        return rate >= loopLimits::minSampleRate && rate <= loopLimits::maxSampleRate;
+    }
+
+    bool stopRequested (const LoopRequest& request)
+    {
+        return request.stop != nullptr && request.stop->load (std::memory_order_relaxed);
+    }
+
+    /** Why the file or the host is outside loopLimits, or nothing when both are within. */
+    std::optional<juce::String> refusal (const juce::AudioFormatReader& reader, const LoopRequest& request)
+    {
+        if (reader.lengthInSamples < 0)
+            return "negative length " + juce::String (reader.lengthInSamples);
+        if (reader.numChannels < 1 || reader.numChannels > loopLimits::maxChannels)
+            return "channel count " + juce::String (reader.numChannels) + " outside 1.." +
+                   juce::String (loopLimits::maxChannels);
+        if (! isSaneRate (reader.sampleRate))
+            return "sample rate " + formatGeneral (reader.sampleRate) + " Hz outside " +
+                   formatGeneral (loopLimits::minSampleRate) + ".." + formatGeneral (loopLimits::maxSampleRate) + " Hz";
+        if (! isSaneRate (request.hostRate))
+            return "host sample rate " + formatGeneral (request.hostRate) + " Hz outside " +
+                   formatGeneral (loopLimits::minSampleRate) + ".." + formatGeneral (loopLimits::maxSampleRate) + " Hz";
+        if (request.renderBpm < loopLimits::minRenderBpm)
+            return "render tempo " + juce::String (request.renderBpm) + " BPM below " +
+                   juce::String (loopLimits::minRenderBpm) + " BPM";
+        return std::nullopt;
+    }
+
+    /** Reads frames [0, numFrames) of reader into decoded, chunk by chunk; false when stopped. */
+    bool decode (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& decoded, const LoopRequest& request)
+    {
+        const auto numFrames = decoded.getNumSamples();
+        for (int start = 0; start < numFrames; start += framesPerChunk)
+        {
+            if (stopRequested (request))
+                return false;
+            reader.read (&decoded, start, std::min (framesPerChunk, numFrames - start), start, true, true);
+        }
+        return ! stopRequested (request);
+    }
+
+    /** Resamples decoded by ratio into all of resampled, chunk by chunk; false when stopped. */
+    bool resample (const juce::AudioBuffer<float>& decoded, juce::AudioBuffer<float>& resampled, double ratio,
+                   const LoopRequest& request)
+    {
+        LagrangeResampler resampler (ratio);
+        while (resampler.getNumWritten() < resampled.getNumSamples())
+        {
+            if (stopRequested (request))
+                return false;
+            resampler.process (decoded, resampled, framesPerChunk);
+        }
+        return ! stopRequested (request);
+    }
+
+    /** Blends the last F samples of the loop into its first F, so the wrap from the loop's end
+        back to its start continues the audio instead of jumping.
+    */
+    void bakeSeamCrossfade (juce::AudioBuffer<float>& audio, juce::int64 loopLength)
+    {
+        constexpr auto fadeLength = seamCrossfadeLength;
+        if (loopLength < 2 * fadeLength || loopLength > audio.getNumSamples())
+            return;
+
+        const auto tailStart = static_cast<int> (loopLength) - fadeLength;
+
+        for (int channel = 0; channel < audio.getNumChannels(); ++channel)
+        {
+            auto* samples = audio.getWritePointer (channel);
+
+            for (int j = 0; j < fadeLength; ++j)
+            {
+                const auto t = static_cast<float> (j) / static_cast<float> (fadeLength);
+                samples[j] = (1.0f - t) * samples[tailStart + j] + t * samples[j];
+            }
+        }
+    }
+
+    std::vector<float> measurePeaks (const juce::AudioBuffer<float>& audio, juce::int64 loopLength)
+    {
+        const auto binLength = static_cast<int> (loopLength) / peakCount;
+        if (binLength < 1)
+            return {};
+
+        std::vector<float> values (peakCount, 0.0f);
+        const auto* samples = audio.getReadPointer (0);
+
+        for (int bin = 0; bin < peakCount; ++bin)
+            for (int i = bin * binLength; i < (bin + 1) * binLength; ++i)
+                values[(size_t) bin] = std::max (values[(size_t) bin], std::abs (samples[i]));
+
+        return values;
+    }
+} // namespace
+
+std::optional<PreparedLoop> prepareLoop (juce::AudioFormatReader& reader, const LoopRequest& request,
+                                         const LoadMessageSink& log)
+{
+    if (reader.lengthInSamples == 0 || request.renderBpm <= 0)
+        return std::nullopt;
+
+    const auto warn = [&] (const juce::String& reason)
+    {
+        log ("[LOAD] WARNING: refused " + request.name + ": " + reason);
+        return std::nullopt;
+    };
+
+    if (const auto reason = refusal (reader, request))
+        return warn (*reason);
+
+    const auto fileRate = reader.sampleRate;
+    const auto hostRate = request.hostRate;
+    const auto renderBpm = request.renderBpm;
+    const auto numChannels = static_cast<int> (reader.numChannels);
+    const auto resampled = std::abs (fileRate - hostRate) > resamplingThresholdHz;
+    const auto ratio = fileRate / hostRate;
+
+    // Within the limits every one of these is a few hundred million at most.
+    const auto bufferRate = static_cast<std::int32_t> (resampled ? hostRate : fileRate);
+    const auto fullLoop =
+        static_cast<juce::int64> (static_cast<double> (bufferRate) * (secondsTimesBpmPerLoop / renderBpm));
+    const auto framesNeeded =
+        resampled ? static_cast<juce::int64> (std::ceil (static_cast<double> (fullLoop) * ratio)) + resamplerLookAhead
+                  : fullLoop;
+    const auto decodeLength = std::min (reader.lengthInSamples, framesNeeded);
+    const auto outLength =
+        resampled ? static_cast<juce::int64> (std::ceil (static_cast<double> (decodeLength) / ratio)) : decodeLength;
+
+    if (std::max (decodeLength, outLength) * numChannels > loopLimits::maxLoopSamples)
+        return warn ("a loop of " + juce::String (std::max (decodeLength, outLength)) + " frames of " +
+                     juce::String (numChannels) + " channels is more than " +
+                     juce::String (loopLimits::maxLoopSamples) + " samples");
+
+    // A render too large for the memory at hand fails here, before anything the audio thread
+    // sees has changed; the preview that plays goes on.
+    try
+    {
+        auto loop = std::make_unique<LoopBuffer>();
+        loop->sampleRate = static_cast<std::int32_t> (fileRate);
+        loop->numChannels = numChannels;
+        loop->renderBpm = renderBpm;
+
+        juce::AudioBuffer<float> decoded (numChannels, static_cast<int> (decodeLength));
+        if (! decode (reader, decoded, request))
+            return std::nullopt;
+
+        if (resampled)
+        {
+            loop->audio.setSize (numChannels, static_cast<int> (outLength));
+            if (! resample (decoded, loop->audio, ratio, request))
+                return std::nullopt;
+
+            loop->sampleRate = bufferRate;
+            log ("[RESAMPLE] direct, ratio=" + formatFixed (ratio, 4) + ", fileSR=" + formatGeneral (fileRate) +
+                 ", hostSR=" + formatGeneral (hostRate));
+        }
+        else
+        {
+            loop->audio = std::move (decoded);
+            log (juce::String::fromUTF8 ("[RESAMPLE] NONE \xe2\x80\x94 file SR matches host SR (") +
+                 formatGeneral (fileRate) + ")");
+        }
+
+        loop->loopLength = std::min (static_cast<juce::int64> (loop->audio.getNumSamples()), fullLoop);
+
+        bakeSeamCrossfade (loop->audio, loop->loopLength);
+        log ("[CROSSFADE] pre-baked " + juce::String (seamCrossfadeLength) + " samples (Windows)");
+
+        auto peaks = measurePeaks (loop->audio, loop->loopLength);
+
+        const auto expected = secondsTimesBpmPerLoop / renderBpm * hostRate;
+        const auto delta = static_cast<double> (loop->loopLength) - expected;
+        const auto loopLengthText = juce::String (static_cast<juce::int64> (loop->loopLength));
+        log ("[LOAD] file: " + request.name + ", fileSR: " + formatGeneral (fileRate) +
+             ", hostSR: " + formatGeneral (hostRate) + ", resampled: " + (resampled ? "yes" : "no") +
+             ", loopLen: " + loopLengthText + " frames, effectiveLoop: " + loopLengthText +
+             ", fadeLen: 0, BPM: " + juce::String (renderBpm) + ", expectedLoopLen: " + formatFixed (expected, 1) +
+             ", loopDelta: " + formatFixed (delta, 1) + " (" + formatFixed (delta / hostRate * 1000.0, 3) + "ms)");
+
+        return PreparedLoop {std::move (loop), std::move (peaks)};
+    }
+    catch (const std::bad_alloc&)
+    {
+        log ("[LOAD] WARNING: not enough memory to load " + request.name);
+        return std::nullopt;
+    }
+}
+
+} // namespace alc

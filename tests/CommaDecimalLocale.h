@@ -1,0 +1,45 @@
+#pragma once
+
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <locale.h>
+
+/** Switches the calling thread, and only it, to German number formatting (a comma before the
+    decimals, "de_DE.UTF-8", which scripts/setup generates) for the object's lifetime, as a
+    host running in a German locale would. The process locale is never touched.
+*/
+class CommaDecimalLocale
+{
+public:
+    CommaDecimalLocale()
+        : german (newlocale (LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t> (nullptr)))
+    {
+        if (german != static_cast<locale_t> (nullptr))
+            previous = uselocale (german);
+    }
+
+    ~CommaDecimalLocale()
+    {
+        if (german != static_cast<locale_t> (nullptr))
+        {
+            uselocale (previous);
+            freelocale (german);
+        }
+    }
+
+    /** Whether printf now writes a comma; false when the locale is not installed. */
+    bool active() const
+    {
+        char text[16];
+        std::snprintf (text, sizeof (text), "%.1f", 1.5);
+        return std::strcmp (text, "1,5") == 0;
+    }
+
+    CommaDecimalLocale (const CommaDecimalLocale&) = delete;
+    CommaDecimalLocale& operator= (const CommaDecimalLocale&) = delete;
+
+private:
+    locale_t german;
+    locale_t previous = LC_GLOBAL_LOCALE;
+};
