@@ -156,6 +156,10 @@ bool HelperProcess::send (channel::FrameType type, std::string_view head, std::s
     if (socket < 0 || broken)
         return false;
 
+    // Refused before a byte is written, so the channel and the child live on.
+    if (! channel::fitsInFrame (head.size() + tail.size()))
+        return false;
+
     if (channel::sendFrame (socket, type, head, tail, sendTimeoutMs))
         return true;
 
