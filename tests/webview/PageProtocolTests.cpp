@@ -321,6 +321,17 @@ TEST (PageProtocol, PageMessagesNeedAnObjectWithATextEventId)
     for (const auto* bad :
          {"", "not json", "[1,2]", "\"text\"", R"({"payload":1})", R"({"eventId":5})", R"({"eventId":""})"})
         EXPECT_FALSE (protocol::parsePageMessage (bad).has_value()) << bad;
+
+    // JUCE's parser recurses per level: a deep enough nesting would overflow the stack.
+    const auto nested = [] (int depth, const char* inner)
+    {
+        return R"({"eventId":"deep","payload":)" + juce::String::repeatedString ("[", depth) + inner +
+               juce::String::repeatedString ("]", depth) + "}";
+    };
+    EXPECT_TRUE (protocol::parsePageMessage (nested (protocol::maxPageMessageDepth - 1, R"("[{")")).has_value())
+        << "brackets inside strings do not count";
+    EXPECT_FALSE (protocol::parsePageMessage (nested (protocol::maxPageMessageDepth, "1")).has_value());
+    EXPECT_FALSE (protocol::parsePageMessage (nested (1000000, "1")).has_value());
 }
 
 TEST (PageProtocol, OnlyAddressesUnderTheRootCountAsOurs)
