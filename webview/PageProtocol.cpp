@@ -81,7 +81,8 @@ juce::String toJavascriptStringLiteral (const juce::String& text)
     }
 
     out += '"';
-    return juce::String::fromUTF8 (out.data(), static_cast<int> (out.size()));
+    // Zero bytes are escaped above, so the text ends at the terminator; no length to cast to int.
+    return juce::String (juce::CharPointer_UTF8 (out.c_str()));
 }
 
 juce::String makeEmitScript (const juce::String& eventId, const juce::String& payloadJson)
