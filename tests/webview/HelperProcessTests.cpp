@@ -99,4 +99,17 @@ TEST (HelperProcess, AFrameTooLargeForTheChannelIsRefusedAndTheChildLivesOn)
     EXPECT_EQ (::kill (process.getProcessId(), 0), 0);
 }
 
+TEST (HelperProcess, AnImpossibleFrameLengthEndsTheChildAtOnceAndSaysSo)
+{
+    juce::String reason;
+    web::HelperProcess process ({{}, [&] (const juce::String& why) { reason = why; }});
+    // A length of 0xffffffff, more than any frame may have, then silence.
+    ASSERT_TRUE (process.start (scriptHelper ("garbled", "printf '\\377\\377\\377\\377\\001' >&3\nexec sleep 30"), {}));
+
+    const auto started = juce::Time::getMillisecondCounter();
+    ASSERT_TRUE (pumpUntil ([&] { return reason.isNotEmpty(); }));
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 1000u) << "no grace period for a broken channel";
+    EXPECT_EQ (reason, "WARNING: a frame of impossible length broke the channel; killed by signal 9");
+}
+
 } // namespace

@@ -203,6 +203,11 @@ void HelperProcess::readUntilEnd()
             break;
     }
 
+    // A frame length no frame can have: whatever the child sends next cannot be trusted, so it
+    // gets no time to end by itself.
+    if (decoder.isBroken())
+        killUnlessReaped();
+
     // The channel is gone: the child has exited or is about to. Reap it here, never on the
     // message thread, and kill it if it lingers without its channel.
     int status = 0;
@@ -234,7 +239,8 @@ void HelperProcess::readUntilEnd()
 
     state->reapedEvent.signal();
 
-    const auto reason = describeExit (status);
+    const auto reason =
+        (decoder.isBroken() ? "WARNING: a frame of impossible length broke the channel; " : "") + describeExit (status);
     juce::MessageManager::callAsync (
         [state, reason]
         {
