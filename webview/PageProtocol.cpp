@@ -81,7 +81,8 @@ juce::String toJavascriptStringLiteral (const juce::String& text)
     }
 
     out += '"';
-    return juce::String::fromUTF8 (out.data(), static_cast<int> (out.size()));
+    // Zero bytes are escaped above, so the text ends at the terminator; no length to cast to int.
+    return juce::String (juce::CharPointer_UTF8 (out.c_str()));
 }
 
 juce::String makeEmitScript (const juce::String& eventId, const juce::String& payloadJson)
@@ -165,8 +166,49 @@ juce::String makePageStartScript (const juce::StringArray& nativeFunctionNames, 
 )JS";
 }
 
+namespace
+{
+    /** Whether JSON text nests arrays and objects no deeper than maxDepth. JUCE's parser recurses
+        once per level, so a page could otherwise overflow the message thread's stack.
+    */
+    bool nestsAtMost (const juce::String& json, int maxDepth)
+    {
+        int depth = 0;
+        bool inString = false, escaped = false;
+
+        for (auto p = json.getCharPointer(); ! p.isEmpty(); ++p)
+        {
+            const auto c = *p;
+
+            if (inString)
+            {
+                if (escaped)
+                    escaped = false;
+                else if (c == '\\')
+                    escaped = true;
+                else if (c == '"')
+                    inString = false;
+            }
+            else if (c == '"')
+                inString = true;
+            else if (c == '[' || c == '{')
+            {
+                if (++depth > maxDepth)
+                    return false;
+            }
+            else if (c == ']' || c == '}')
+                --depth;
+        }
+
+        return true;
+    }
+} // namespace
+
 std::optional<PageMessage> parsePageMessage (const juce::String& messageJson)
 {
+    if (! nestsAtMost (messageJson, maxPageMessageDepth))
+        return std::nullopt;
+
     juce::var parsed;
     if (juce::JSON::parse (messageJson, parsed).failed() || ! parsed.isObject())
         return std::nullopt;

@@ -51,7 +51,12 @@ struct PageMessage
     juce::var payload;
 };
 
-/** Reads a posted message; nothing when it is not an object with a text eventId. */
+/** How deeply a posted message may nest arrays and objects. */
+inline constexpr int maxPageMessageDepth = 64;
+
+/** Reads a posted message; nothing when it is not an object with a text eventId, or nests
+    deeper than maxPageMessageDepth.
+*/
 std::optional<PageMessage> parsePageMessage (const juce::String& messageJson);
 
 /** The JSON text of a value as the page will parse it (void becomes null). */

@@ -117,7 +117,11 @@ public:
 
         const auto message = protocol::parsePageMessage (messageJson);
         if (! message.has_value())
+        {
+            alc::DiagnosticLog::getInstance().log ("[WEBVIEW] WARNING: ignored a page message that is not an event (" +
+                                                   juce::String (messageJson.getNumBytesAsUTF8()) + " bytes)");
             return;
+        }
 
         if (message->eventId == protocol::invokeEventId)
         {

@@ -3,6 +3,7 @@
 #include "webview/linux/HelperProcess.h"
 
 #include "tests/webview/HelperScripts.h"
+#include "tests/webview/UntouchedBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +81,35 @@ TEST (HelperProcess, AChildThatStopsReadingIsKilledInsteadOfBlockingTheSender)
     ASSERT_TRUE (pumpUntil ([&] { return reason.isNotEmpty(); }));
     EXPECT_EQ (reason, "killed by signal 9");
     EXPECT_FALSE (process.send (web::channel::FrameType::quit));
+}
+
+TEST (HelperProcess, AFrameTooLargeForTheChannelIsRefusedAndTheChildLivesOn)
+{
+    juce::String reason;
+    web::HelperProcess process ({{}, [&] (const juce::String& why) { reason = why; }});
+    ASSERT_TRUE (process.start (scriptHelper ("patient", "exec sleep 30"), {}));
+
+    const UntouchedBytes huge (web::channel::maxFrameBytes);
+    ASSERT_TRUE (huge.isValid());
+    EXPECT_FALSE (process.send (web::channel::FrameType::resourceResponse, "head", huge.view (huge.size)));
+
+    EXPECT_TRUE (process.send (web::channel::FrameType::navigate, "small")) << "the channel is still open";
+    pumpUntil ([] { return false; }, 100);
+    EXPECT_EQ (reason, "") << "the child was not killed";
+    EXPECT_EQ (::kill (process.getProcessId(), 0), 0);
+}
+
+TEST (HelperProcess, AnImpossibleFrameLengthEndsTheChildAtOnceAndSaysSo)
+{
+    juce::String reason;
+    web::HelperProcess process ({{}, [&] (const juce::String& why) { reason = why; }});
+    // A length of 0xffffffff, more than any frame may have, then silence.
+    ASSERT_TRUE (process.start (scriptHelper ("garbled", "printf '\\377\\377\\377\\377\\001' >&3\nexec sleep 30"), {}));
+
+    const auto started = juce::Time::getMillisecondCounter();
+    ASSERT_TRUE (pumpUntil ([&] { return reason.isNotEmpty(); }));
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 1000u) << "no grace period for a broken channel";
+    EXPECT_EQ (reason, "WARNING: a frame of impossible length broke the channel; killed by signal 9");
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 #include "webview/PageProtocol.h"
 #include "webview/linux/ChannelFrames.h"
+#include "webview/linux/FrameFields.h"
+
+#include "tests/webview/UntouchedBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +13,7 @@ namespace
 {
 
 using namespace web;
+using namespace std::string_literals;
 using channel::FrameType;
 
 TEST (ChannelFrames, FramesSurviveAnySplitOfTheByteStream)
@@ -124,6 +128,123 @@ TEST (ChannelFrames, LargeFramesCrossARealSocketAndADeadPeerIsNoSignal)
     ::close (ends[0]);
 }
 
+TEST (ChannelFrames, FramesTooLargeForTheChannelAreRefusedBeforeAByteIsWritten)
+{
+    const UntouchedBytes huge ((size_t {1} << 32) + 64);
+    ASSERT_TRUE (huge.isValid());
+
+    // The first no longer fits by one byte; the second would have wrapped its 32-bit length.
+    for (const auto tailSize : {size_t {channel::maxFrameBytes} - 1, (size_t {1} << 32) + 1})
+    {
+        int ends[2];
+        ASSERT_EQ (::socketpair (AF_UNIX, SOCK_STREAM, 0, ends), 0);
+
+        EXPECT_FALSE (channel::sendFrame (ends[0], FrameType::resourceResponse, "x", huge.view (tailSize), 100))
+            << tailSize;
+        EXPECT_TRUE (channel::encodeFrame (FrameType::resourceResponse, "x", huge.view (tailSize)).empty());
+        EXPECT_FALSE (channel::Writer().string (huge.view (tailSize)).fits());
+        EXPECT_FALSE (channel::Writer().u32 (1).fits (tailSize));
+
+        // Nothing of the refused frame was written: the next frame arrives intact.
+        ASSERT_TRUE (
+            channel::sendFrame (ends[0], FrameType::navigate, channel::Writer().string ("next").data(), {}, 100));
+        ::shutdown (ends[0], SHUT_WR);
+
+        channel::Decoder decoder;
+        std::string scratch;
+        while (channel::receiveInto (ends[1], decoder, scratch))
+        {
+        }
+        channel::Frame frame;
+        ASSERT_TRUE (decoder.next (frame)) << tailSize;
+        EXPECT_EQ (frame.type, FrameType::navigate);
+        EXPECT_FALSE (decoder.isBroken());
+        ::close (ends[0]);
+        ::close (ends[1]);
+    }
+
+    // The largest body that fits still counts as fitting.
+    EXPECT_TRUE (channel::Writer().u32 (1).fits (channel::maxFrameBytes - 5));
+    EXPECT_FALSE (channel::Writer().u32 (1).fits (channel::maxFrameBytes - 4));
+}
+
+TEST (FrameFields, BodiesMustBeExactlyWhatTheirTypeSaysWithWellFormedText)
+{
+    using channel::Writer;
+    const auto frame = [] (FrameType type, const std::string& body) { return channel::Frame {type, body}; };
+
+    struct Case
+    {
+        const char* what;
+        channel::Frame frame;
+        bool accepted;
+    };
+
+    const std::vector<Case> cases {
+        {"a request", frame (FrameType::resourceRequest, Writer().u32 (7).string ("juce://juce.backend/a").data()),
+         true},
+        {"a request for text in any script",
+         frame (FrameType::resourceRequest, Writer().u32 (7).string ("juce://juce.backend/\xe6\x97\xa5").data()), true},
+        {"a stray continuation byte",
+         frame (FrameType::resourceRequest, Writer()
+                                                .u32 (7)
+                                                .string ("a\x80"
+                                                         "b")
+                                                .data()),
+         false},
+        {"an overlong slash", frame (FrameType::resourceRequest, Writer().u32 (7).string ("/\xc0\xaf").data()), false},
+        {"a surrogate", frame (FrameType::resourceRequest, Writer().u32 (7).string ("\xed\xa0\x80").data()), false},
+        {"a sequence cut short", frame (FrameType::resourceRequest, Writer().u32 (7).string ("\xe6\x97").data()),
+         false},
+        {"past U+10FFFF", frame (FrameType::resourceRequest, Writer().u32 (7).string ("\xf4\x90\x80\x80").data()),
+         false},
+        {"a page message",
+         frame (FrameType::pageMessage, Writer().string ("{}").string ("juce://juce.backend/").data()), true},
+        {"a page message of bad text",
+         frame (FrameType::pageMessage, Writer().string ("{\"a\":\"\xff\"}").string ("juce://juce.backend/").data()),
+         false},
+        {"a page message from a badly named page",
+         frame (FrameType::pageMessage, Writer().string ("{}").string ("juce://\xfe/").data()), false},
+        {"a page message without its page", frame (FrameType::pageMessage, Writer().string ("{}").data()), false},
+        {"a page message with bytes left over",
+         frame (FrameType::pageMessage, Writer().string ("{}").string ("u").u32 (0).data()), false},
+        {"a load event", frame (FrameType::pageLoadEvent, Writer().u32 (2).string ("juce://juce.backend/").data()),
+         true},
+        {"an unknown load event", frame (FrameType::pageLoadEvent, Writer().u32 (3).string ("u").data()), false},
+        {"a short window id", frame (FrameType::ready, Writer().u32 (5).data()), false},
+        {"a failure of bad text", frame (FrameType::failure, Writer().string ("\xc3").data()), false},
+        {"a string longer than its frame", frame (FrameType::navigationRefused, std::string ("\x10\0\0\0abc", 7)),
+         false},
+        {"a quit with a body", frame (FrameType::quit, "x"), false},
+        {"an unknown type", frame (static_cast<FrameType> (200), ""), false},
+        {"a response with more headers than bytes",
+         frame (FrameType::resourceResponse, Writer().u32 (1).u32 (200).u32 (0xffffffff).string ("a").data()), false},
+        {"a response with a badly named header",
+         frame (FrameType::resourceResponse, Writer().u32 (1).u32 (200).u32 (1).string ("\x80").string ("v").data()),
+         false},
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (channel::readFrameFields (c.frame).has_value(), c.accepted) << c.what;
+
+    const auto request = channel::readFrameFields (cases[1].frame);
+    ASSERT_TRUE (request.has_value());
+    EXPECT_EQ (request->number, 7u);
+    EXPECT_EQ (request->text, "juce://juce.backend/\xe6\x97\xa5");
+
+    // A response ends in raw bytes, whatever they are.
+    const channel::Frame response {
+        FrameType::resourceResponse,
+        Writer().u32 (9).u32 (404).u32 (1).string ("Content-Type").string ("text/plain").data() + "\xff\0\xfe"s};
+    const auto fields = channel::readFrameFields (response);
+    ASSERT_TRUE (fields.has_value());
+    EXPECT_EQ (fields->number, 9u);
+    EXPECT_EQ (fields->status, 404u);
+    ASSERT_EQ (fields->headers.size(), 1u);
+    EXPECT_EQ (fields->headers[0].second, "text/plain");
+    EXPECT_EQ (fields->body, "\xff\0\xfe"s);
+}
+
 TEST (PageProtocol, StringLiteralsEscapeWhatJavascriptCannotHoldRaw)
 {
     struct Case
@@ -200,6 +321,17 @@ TEST (PageProtocol, PageMessagesNeedAnObjectWithATextEventId)
     for (const auto* bad :
          {"", "not json", "[1,2]", "\"text\"", R"({"payload":1})", R"({"eventId":5})", R"({"eventId":""})"})
         EXPECT_FALSE (protocol::parsePageMessage (bad).has_value()) << bad;
+
+    // JUCE's parser recurses per level: a deep enough nesting would overflow the stack.
+    const auto nested = [] (int depth, const char* inner)
+    {
+        return R"({"eventId":"deep","payload":)" + juce::String::repeatedString ("[", depth) + inner +
+               juce::String::repeatedString ("]", depth) + "}";
+    };
+    EXPECT_TRUE (protocol::parsePageMessage (nested (protocol::maxPageMessageDepth - 1, R"("[{")")).has_value())
+        << "brackets inside strings do not count";
+    EXPECT_FALSE (protocol::parsePageMessage (nested (protocol::maxPageMessageDepth, "1")).has_value());
+    EXPECT_FALSE (protocol::parsePageMessage (nested (1000000, "1")).has_value());
 }
 
 TEST (PageProtocol, OnlyAddressesUnderTheRootCountAsOurs)

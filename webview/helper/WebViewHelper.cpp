@@ -5,6 +5,7 @@
 
 #include "webview/PageProtocolConstants.h"
 #include "webview/linux/ChannelFrames.h"
+#include "webview/linux/FrameFields.h"
 
 #include <gtk/gtk.h>
 #include <gtk/gtkx.h>
@@ -38,15 +39,27 @@ std::deque<web::channel::Frame> incoming;
 bool channelClosed = false;
 std::atomic<bool> drainScheduled {false};
 
-void send (FrameType type, std::string_view head = {}, std::string_view tail = {})
+void reportFailure (const std::string& text);
+
+/** False, with nothing sent, when the frame is too large for the channel. */
+bool send (FrameType type, const web::channel::Writer& head = {})
 {
+    if (! head.fits())
+    {
+        reportFailure ("WARNING: the browser helper dropped a frame of type " +
+                       std::to_string (static_cast<int> (type)) + " too large for the channel (" +
+                       std::to_string (head.data().size()) + " bytes or more)");
+        return false;
+    }
+
     // A failed write means the plug-in is gone; the reader sees end-of-file and quits.
-    web::channel::sendFrame (channelFd, type, head, tail);
+    web::channel::sendFrame (channelFd, type, head.data());
+    return true;
 }
 
 void reportFailure (const std::string& text)
 {
-    send (FrameType::failure, web::channel::Writer().string (text).data());
+    send (FrameType::failure, web::channel::Writer().string (text));
 }
 
 bool startsWith (const char* text, const char* prefix)
@@ -64,19 +77,20 @@ bool isUnderRoot (const char* uri)
 void onSchemeRequest (WebKitURISchemeRequest* request, gpointer)
 {
     const auto requestId = nextRequestId++;
+    const char* uri = webkit_uri_scheme_request_get_uri (request);
+    if (! send (FrameType::resourceRequest, web::channel::Writer().u32 (requestId).string (uri != nullptr ? uri : "")))
+    {
+        GError* error = g_error_new_literal (G_IO_ERROR, G_IO_ERROR_INVALID_ARGUMENT, "address too long");
+        webkit_uri_scheme_request_finish_error (request, error);
+        g_error_free (error);
+        return;
+    }
     pendingRequests[requestId] = WEBKIT_URI_SCHEME_REQUEST (g_object_ref (request));
-    send (FrameType::resourceRequest,
-          web::channel::Writer().u32 (requestId).string (webkit_uri_scheme_request_get_uri (request)).data());
 }
 
-void answerRequest (std::string body)
+void answerRequest (web::channel::Frame& frame, const web::channel::FrameFields& fields)
 {
-    web::channel::Reader reader (body);
-    std::uint32_t requestId = 0, status = 0, headerCount = 0;
-    if (! reader.u32 (requestId) || ! reader.u32 (status) || ! reader.u32 (headerCount))
-        return;
-
-    const auto found = pendingRequests.find (requestId);
+    const auto found = pendingRequests.find (static_cast<std::uint32_t> (fields.number));
     if (found == pendingRequests.end())
         return;
     auto* request = found->second;
@@ -84,19 +98,16 @@ void answerRequest (std::string body)
 
     auto* headers = soup_message_headers_new (SOUP_MESSAGE_HEADERS_RESPONSE);
     std::string contentType;
-    for (std::uint32_t i = 0; i < headerCount; ++i)
+    for (const auto& [name, value] : fields.headers)
     {
-        std::string name, value;
-        if (! reader.string (name) || ! reader.string (value))
-            break;
         if (g_ascii_strcasecmp (name.c_str(), "Content-Type") == 0)
             contentType = value;
         soup_message_headers_append (headers, name.c_str(), value.c_str());
     }
 
     // The frame's tail is the body: hand the bytes to WebKit without another copy.
-    const auto bodyOffset = reader.restOffset();
-    auto* owned = new std::string (std::move (body));
+    const auto bodyOffset = static_cast<size_t> (fields.body.data() - frame.body.data());
+    auto* owned = new std::string (std::move (frame.body));
     auto* bytes = g_bytes_new_with_free_func (
         owned->data() + bodyOffset, owned->size() - bodyOffset,
         [] (gpointer data) { delete static_cast<std::string*> (data); }, owned);
@@ -105,7 +116,7 @@ void answerRequest (std::string body)
     g_bytes_unref (bytes);
 
     auto* response = webkit_uri_scheme_response_new (stream, length);
-    webkit_uri_scheme_response_set_status (response, status, nullptr);
+    webkit_uri_scheme_response_set_status (response, fields.status, nullptr);
     if (! contentType.empty())
         webkit_uri_scheme_response_set_content_type (response, contentType.c_str());
     webkit_uri_scheme_response_set_http_headers (response, headers);
@@ -124,8 +135,7 @@ void onScriptMessage (WebKitUserContentManager*, WebKitJavascriptResult* result,
 
     gchar* text = jsc_value_to_string (value);
     const char* pageUri = webkit_web_view_get_uri (webView);
-    send (FrameType::pageMessage,
-          web::channel::Writer().string (text).string (pageUri != nullptr ? pageUri : "").data());
+    send (FrameType::pageMessage, web::channel::Writer().string (text).string (pageUri != nullptr ? pageUri : ""));
     g_free (text);
 }
 
@@ -148,7 +158,7 @@ gboolean onDecidePolicy (WebKitWebView*, WebKitPolicyDecision* decision, WebKitP
     }
 
     webkit_policy_decision_ignore (decision);
-    send (FrameType::navigationRefused, web::channel::Writer().string (uri != nullptr ? uri : "").data());
+    send (FrameType::navigationRefused, web::channel::Writer().string (uri != nullptr ? uri : ""));
     return TRUE;
 }
 
@@ -164,7 +174,7 @@ void onLoadChanged (WebKitWebView* view, WebKitLoadEvent event, gpointer)
         return;
 
     send (FrameType::pageLoadEvent,
-          web::channel::Writer().u32 (static_cast<std::uint32_t> (reported)).string (uri != nullptr ? uri : "").data());
+          web::channel::Writer().u32 (static_cast<std::uint32_t> (reported)).string (uri != nullptr ? uri : ""));
 }
 
 gboolean onWebProcessTerminated (WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer)
@@ -182,35 +192,40 @@ GtkWidget* onCreate (WebKitWebView*, WebKitNavigationAction*, gpointer)
 //==============================================================================
 void handleFrame (web::channel::Frame& frame)
 {
-    web::channel::Reader reader (frame.body);
-    std::string text;
+    const auto fields = web::channel::readFrameFields (frame);
+    if (! fields.has_value())
+    {
+        reportFailure ("WARNING: the browser helper dropped a malformed frame (type " +
+                       std::to_string (static_cast<int> (frame.type)) + ", " + std::to_string (frame.body.size()) +
+                       " bytes)");
+        return;
+    }
+
+    const auto& text = fields->text;
 
     switch (frame.type)
     {
         case FrameType::setPageStartScript:
-            if (reader.string (text))
-            {
-                auto* script = webkit_user_script_new (text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-                webkit_user_content_manager_remove_all_scripts (contentManager);
-                webkit_user_content_manager_add_script (contentManager, script);
-                webkit_user_script_unref (script);
-            }
+        {
+            auto* script = webkit_user_script_new (text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+            webkit_user_content_manager_remove_all_scripts (contentManager);
+            webkit_user_content_manager_add_script (contentManager, script);
+            webkit_user_script_unref (script);
             break;
+        }
 
         case FrameType::navigate:
-            if (reader.string (text))
-                webkit_web_view_load_uri (webView, text.c_str());
+            webkit_web_view_load_uri (webView, text.c_str());
             break;
 
         case FrameType::evaluateScript:
-            if (reader.string (text))
-                webkit_web_view_evaluate_javascript (webView, text.data(), static_cast<gssize> (text.size()), nullptr,
-                                                     nullptr, nullptr, nullptr, nullptr);
+            webkit_web_view_evaluate_javascript (webView, text.data(), static_cast<gssize> (text.size()), nullptr,
+                                                 nullptr, nullptr, nullptr, nullptr);
             break;
 
         case FrameType::resourceResponse:
-            answerRequest (std::move (frame.body));
+            answerRequest (frame, *fields);
             break;
 
         case FrameType::unloadPage:
@@ -226,14 +241,10 @@ void handleFrame (web::channel::Frame& frame)
             // A press in the page gives this process the pointer grab; a native drag started by
             // the plug-in can only take the pointer once the grab is let go. Syncing makes sure
             // the server has seen that before the plug-in hears back.
-            std::uint32_t token = 0;
-            if (reader.u32 (token))
-            {
-                auto* display = gdk_display_get_default();
-                gdk_seat_ungrab (gdk_display_get_default_seat (display));
-                gdk_display_sync (display);
-                send (FrameType::pointerReleased, web::channel::Writer().u32 (token).data());
-            }
+            auto* display = gdk_display_get_default();
+            gdk_seat_ungrab (gdk_display_get_default_seat (display));
+            gdk_display_sync (display);
+            send (FrameType::pointerReleased, web::channel::Writer().u32 (static_cast<std::uint32_t> (fields->number)));
             break;
         }
 
@@ -390,7 +401,7 @@ int main (int argc, char** argv)
     gtk_widget_show_all (plug);
 
     send (FrameType::ready,
-          web::channel::Writer().u64 (static_cast<std::uint64_t> (gtk_plug_get_id (GTK_PLUG (plug)))).data());
+          web::channel::Writer().u64 (static_cast<std::uint64_t> (gtk_plug_get_id (GTK_PLUG (plug)))));
 
     std::thread reader (readChannel);
     reader.detach();

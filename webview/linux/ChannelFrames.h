@@ -52,13 +52,24 @@ enum class LoadEvent : std::uint32_t
 inline constexpr std::uint32_t maxFrameBytes = 512u * 1024u * 1024u;
 inline constexpr size_t headerBytes = 5;
 
+/** Whether a body of this many bytes fits in one frame (its length counts the type byte too).
+    A sender checks this first: a frame that does not fit is never written, since its length
+    would break the reader's stream (or, past 4 GiB, not even be representable).
+*/
+inline bool fitsInFrame (size_t bodyBytes)
+{
+    return bodyBytes < maxFrameBytes;
+}
+
 struct Frame
 {
     FrameType type {};
     std::string body;
 };
 
-/** Builds a frame body. */
+/** Builds a frame body. A string too large for any frame is not written; fits() then says
+    the body must not be sent.
+*/
 class Writer
 {
 public:
@@ -78,6 +89,12 @@ public:
 
     Writer& string (std::string_view text)
     {
+        if (text.size() >= maxFrameBytes || ! fitsInFrame (bytes.size() + 4 + text.size()))
+        {
+            tooLarge = true;
+            return *this;
+        }
+
         u32 (static_cast<std::uint32_t> (text.size()));
         bytes.append (text.data(), text.size());
         return *this;
@@ -85,8 +102,12 @@ public:
 
     const std::string& data() const { return bytes; }
 
+    /** Whether this body, followed by tailBytes of raw bytes, fits in one frame. */
+    bool fits (size_t tailBytes = 0) const { return ! tooLarge && fitsInFrame (bytes.size() + tailBytes); }
+
 private:
     std::string bytes;
+    bool tooLarge = false;
 };
 
 /** Reads a frame body; once a read runs past the end every later read fails too. */
@@ -154,6 +175,7 @@ private:
     bool failed = false;
 };
 
+/** The length and type that open a frame; the body must fit (see fitsInFrame). */
 inline std::string encodeHeader (FrameType type, size_t bodySize)
 {
     const auto length = static_cast<std::uint32_t> (bodySize + 1);
@@ -164,9 +186,14 @@ inline std::string encodeHeader (FrameType type, size_t bodySize)
     return header;
 }
 
-/** A whole frame as bytes: the form the tests check and the decoder reads. */
+/** A whole frame as bytes: the form the tests check and the decoder reads. Empty when the
+    body does not fit in a frame.
+*/
 inline std::string encodeFrame (FrameType type, std::string_view head, std::string_view tail = {})
 {
+    if (! fitsInFrame (head.size() + tail.size()))
+        return {};
+
     auto bytes = encodeHeader (type, head.size() + tail.size());
     bytes.append (head.data(), head.size());
     bytes.append (tail.data(), tail.size());
@@ -195,11 +222,9 @@ public:
             return false;
         }
 
+        // Memory follows the bytes that arrived, never the length a header claims.
         if (buffer.size() - consumed < 4 + static_cast<size_t> (length))
-        {
-            buffer.reserve (consumed + 4 + length);
             return false;
-        }
 
         frame.type = static_cast<FrameType> (buffer[consumed + 4]);
         frame.body.assign (buffer, consumed + headerBytes, length - 1);
@@ -231,10 +256,14 @@ private:
 /** Writes a whole frame. MSG_NOSIGNAL: a peer that is gone gives EPIPE here instead of killing
     the whole (host) process with SIGPIPE. With a timeout, a peer that stops reading fails the
     write after that many milliseconds without progress (the frame is then cut short, so the
-    channel is of no further use); without one (-1) the write blocks until done.
+    channel is of no further use); without one (-1) the write blocks until done. A body that does
+    not fit in a frame is refused before anything is written, so the channel stays usable.
 */
 inline bool sendFrame (int fd, FrameType type, std::string_view head, std::string_view tail = {}, int timeoutMs = -1)
 {
+    if (! fitsInFrame (head.size() + tail.size()))
+        return false;
+
     const auto header = encodeHeader (type, head.size() + tail.size());
     std::string_view parts[] = {header, head, tail};
     size_t partIndex = 0, partOffset = 0;

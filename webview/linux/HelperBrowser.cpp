@@ -1,5 +1,6 @@
 #include "webview/linux/HelperBrowser.h"
 
+#include "webview/linux/FrameFields.h"
 #include "webview/linux/HelperProcess.h"
 #include "webview/linux/X11ErrorTrap.h"
 
@@ -27,6 +28,12 @@ namespace
     std::string_view asView (const juce::String& text)
     {
         return {text.toRawUTF8(), text.getNumBytesAsUTF8()};
+    }
+
+    /** Text the channel has checked (well-formed UTF-8, shorter than a frame). */
+    juce::String fromChannel (const std::string& text)
+    {
+        return juce::String::fromUTF8 (text.data(), static_cast<int> (text.size()));
     }
 
     /** The page runs in the helper; its GtkPlug is embedded here once the helper reports it. */
@@ -59,7 +66,7 @@ namespace
 
             if (settings.pageStartScript.isNotEmpty())
                 send (channel::FrameType::setPageStartScript,
-                      channel::Writer().string (asView (settings.pageStartScript)).data());
+                      channel::Writer().string (asView (settings.pageStartScript)));
         }
 
         ~HelperBrowser() override
@@ -70,13 +77,13 @@ namespace
 
         void navigate (const juce::String& url) override
         {
-            send (channel::FrameType::navigate, channel::Writer().string (asView (url)).data());
+            send (channel::FrameType::navigate, channel::Writer().string (asView (url)));
         }
 
         void emitToPage (const juce::String& eventId, const juce::String& payloadJson) override
         {
             const auto script = protocol::makeEmitScript (eventId, payloadJson);
-            send (channel::FrameType::evaluateScript, channel::Writer().string (asView (script)).data());
+            send (channel::FrameType::evaluateScript, channel::Writer().string (asView (script)));
         }
 
         void unloadPage() override { send (channel::FrameType::unloadPage, {}); }
@@ -91,7 +98,7 @@ namespace
 
             const auto token = ++lastReleaseToken;
             pendingReleases[token] = std::move (released);
-            send (channel::FrameType::releasePointer, channel::Writer().u32 (token).data());
+            send (channel::FrameType::releasePointer, channel::Writer().u32 (token));
 
             // A helper too busy to answer must not leave the drag waiting for ever.
             juce::Timer::callAfterDelay (releaseTimeoutMs,
@@ -105,85 +112,67 @@ namespace
         juce::Component* getViewComponent() override { return embedded.get(); }
 
     private:
-        void send (channel::FrameType type, std::string_view head, std::string_view tail = {})
+        void send (channel::FrameType type, const channel::Writer& head, std::string_view tail = {})
         {
-            if (running)
-                process.send (type, head, tail);
+            if (! running)
+                return;
+
+            if (! head.fits (tail.size()))
+            {
+                logWebView ("WARNING: a frame of type " + juce::String (static_cast<int> (type)) + " with " +
+                            juce::String (static_cast<juce::int64> (head.data().size() + tail.size())) +
+                            " bytes or more is too large for the channel; not sent");
+                return;
+            }
+
+            process.send (type, head.data(), tail);
         }
 
         void frameReceived (channel::Frame frame)
         {
-            channel::Reader reader (frame.body);
+            // Everything the helper sends comes from the page or WebKit: check it all before
+            // any of it becomes a juce::String (whose UTF-8 reading trusts its input).
+            const auto fields = channel::readFrameFields (frame);
+            if (! fields.has_value())
+            {
+                logWebView ("WARNING: dropped a malformed frame from the browser helper (type " +
+                            juce::String (static_cast<int> (frame.type)) + ", " +
+                            juce::String (static_cast<juce::int64> (frame.body.size())) + " bytes)");
+                return;
+            }
 
             switch (frame.type)
             {
                 case channel::FrameType::ready:
-                {
-                    std::uint64_t plugWindow = 0;
-                    if (reader.u64 (plugWindow))
-                        embed (static_cast<unsigned long> (plugWindow));
+                    embed (static_cast<unsigned long> (fields->number));
                     break;
-                }
 
                 case channel::FrameType::resourceRequest:
-                {
-                    std::uint32_t requestId = 0;
-                    std::string uri;
-                    if (reader.u32 (requestId) && reader.string (uri))
-                        answerResourceRequest (requestId,
-                                               juce::String::fromUTF8 (uri.data(), static_cast<int> (uri.size())));
+                    answerResourceRequest (static_cast<std::uint32_t> (fields->number), fromChannel (fields->text));
                     break;
-                }
 
                 case channel::FrameType::pageMessage:
-                {
-                    std::string message, pageUrl;
-                    if (reader.string (message) && reader.string (pageUrl))
-                        connection.pageMessageReceived (
-                            juce::String::fromUTF8 (message.data(), static_cast<int> (message.size())),
-                            juce::String::fromUTF8 (pageUrl.data(), static_cast<int> (pageUrl.size())));
+                    connection.pageMessageReceived (fromChannel (fields->text), fromChannel (fields->pageUrl));
                     break;
-                }
 
                 case channel::FrameType::pageLoadEvent:
-                {
-                    std::uint32_t event = 0;
-                    std::string url;
-                    if (reader.u32 (event) && reader.string (url))
-                    {
-                        const auto pageUrl = juce::String::fromUTF8 (url.data(), static_cast<int> (url.size()));
-                        if (event == static_cast<std::uint32_t> (channel::LoadEvent::committed))
-                            connection.pageCommitted (pageUrl);
-                        else if (event == static_cast<std::uint32_t> (channel::LoadEvent::finished))
-                            connection.pageLoaded (pageUrl);
-                    }
+                    if (fields->number == static_cast<std::uint32_t> (channel::LoadEvent::committed))
+                        connection.pageCommitted (fromChannel (fields->text));
+                    else
+                        connection.pageLoaded (fromChannel (fields->text));
                     break;
-                }
 
                 case channel::FrameType::failure:
-                {
-                    std::string description;
-                    if (reader.string (description))
-                        logWebView (juce::String::fromUTF8 (description.data(), static_cast<int> (description.size())));
+                    logWebView (fromChannel (fields->text));
                     break;
-                }
 
                 case channel::FrameType::pointerReleased:
-                {
-                    std::uint32_t token = 0;
-                    if (reader.u32 (token))
-                        finishRelease (token);
+                    finishRelease (static_cast<std::uint32_t> (fields->number));
                     break;
-                }
 
                 case channel::FrameType::navigationRefused:
-                {
-                    std::string url;
-                    if (reader.string (url))
-                        logWebView ("refused to show a page outside the resource root: " +
-                                    juce::String::fromUTF8 (url.data(), static_cast<int> (url.size())));
+                    logWebView ("refused to show a page outside the resource root: " + fromChannel (fields->text));
                     break;
-                }
 
                 default:
                     break;
@@ -196,15 +185,39 @@ namespace
                                 ? connection.resourceRequested (protocol::providerPathForUrl (uri))
                                 : protocol::makeResourceResponse (std::nullopt, std::nullopt);
 
+            auto head = responseHead (requestId, response);
+            if (! head.fits (response.body.size()))
+            {
+                // The page gets the same answer as for a file that is not there, and the
+                // channel carries on.
+                logWebView ("WARNING: " + uri + " is " +
+                            juce::String (static_cast<juce::int64> (response.body.size())) +
+                            " bytes, more than the channel to the browser carries; answered as missing");
+                response = protocol::makeResourceResponse (std::nullopt, allowedOriginOf (response));
+                head = responseHead (requestId, response);
+            }
+
+            send (channel::FrameType::resourceResponse, head,
+                  std::string_view (reinterpret_cast<const char*> (response.body.data()), response.body.size()));
+        }
+
+        static std::optional<juce::String> allowedOriginOf (const ResourceResponse& response)
+        {
+            for (const auto& [name, value] : response.headers)
+                if (name == "Access-Control-Allow-Origin")
+                    return value;
+            return std::nullopt;
+        }
+
+        static channel::Writer responseHead (std::uint32_t requestId, const ResourceResponse& response)
+        {
             channel::Writer head;
             head.u32 (requestId)
                 .u32 (static_cast<std::uint32_t> (response.status))
                 .u32 (static_cast<std::uint32_t> (response.headers.size()));
             for (const auto& [name, value] : response.headers)
                 head.string (asView (name)).string (asView (value));
-
-            send (channel::FrameType::resourceResponse, head.data(),
-                  std::string_view (reinterpret_cast<const char*> (response.body.data()), response.body.size()));
+            return head;
         }
 
         void embed (unsigned long plugWindow)

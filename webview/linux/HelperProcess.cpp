@@ -156,6 +156,10 @@ bool HelperProcess::send (channel::FrameType type, std::string_view head, std::s
     if (socket < 0 || broken)
         return false;
 
+    // Refused before a byte is written, so the channel and the child live on.
+    if (! channel::fitsInFrame (head.size() + tail.size()))
+        return false;
+
     if (channel::sendFrame (socket, type, head, tail, sendTimeoutMs))
         return true;
 
@@ -199,6 +203,11 @@ void HelperProcess::readUntilEnd()
             break;
     }
 
+    // A frame length no frame can have: whatever the child sends next cannot be trusted, so it
+    // gets no time to end by itself.
+    if (decoder.isBroken())
+        killUnlessReaped();
+
     // The channel is gone: the child has exited or is about to. Reap it here, never on the
     // message thread, and kill it if it lingers without its channel.
     int status = 0;
@@ -230,7 +239,8 @@ void HelperProcess::readUntilEnd()
 
     state->reapedEvent.signal();
 
-    const auto reason = describeExit (status);
+    const auto reason =
+        (decoder.isBroken() ? "WARNING: a frame of impossible length broke the channel; " : "") + describeExit (status);
     juce::MessageManager::callAsync (
         [state, reason]
         {

@@ -39,7 +39,9 @@ public:
     bool start (const juce::File& executable, const juce::StringArray& arguments);
 
     /** Sends one frame; false once the child is gone. A child that stops reading for
-        sendTimeoutMs is killed rather than left to block the message thread. Message thread only.
+        sendTimeoutMs is killed rather than left to block the message thread. A frame too large
+        for the channel (see channel::fitsInFrame) is not sent: false, and the channel stays
+        open. Message thread only.
     */
     bool send (channel::FrameType type, std::string_view head = {}, std::string_view tail = {});
 

@@ -1,0 +1,116 @@
+#include "tests/TestUtilities.h"
+
+#include "webview/WebBrowserComponent.h"
+#include "webview/linux/ChannelFrames.h"
+#include "webview/linux/HelperBrowser.h"
+
+#include "tests/webview/HelperScripts.h"
+
+#include <gtest/gtest.h>
+
+// The plug-in's end of the channel against a scripted helper that writes raw frames: whatever
+// the helper sends, the plug-in checks before it believes it.
+
+namespace
+{
+using testing_utilities::loggedText;
+using testing_utilities::pumpUntil;
+
+using web::WebBrowserComponent;
+using web::channel::FrameType;
+using web::channel::Writer;
+
+struct ScopedHelper
+{
+    explicit ScopedHelper (const juce::File& helper) { web::setHelperExecutableForTesting (helper); }
+    ~ScopedHelper() { web::setHelperExecutableForTesting ({}); }
+};
+
+/** A shell command that writes these bytes to the channel, whatever they are. */
+juce::String writeToChannel (const std::string& bytes)
+{
+    std::string format;
+    for (const auto byte : bytes)
+    {
+        const auto value = static_cast<unsigned char> (byte);
+        format += {'\\', static_cast<char> ('0' + (value >> 6)), static_cast<char> ('0' + ((value >> 3) & 7)),
+                   static_cast<char> ('0' + (value & 7))};
+    }
+    return "printf '" + format + "' >&3";
+}
+
+std::string frame (FrameType type, const Writer& body)
+{
+    return web::channel::encodeFrame (type, body.data());
+}
+
+std::string pageMessage (const std::string& json, const std::string& pageUrl = "juce://juce.backend/")
+{
+    return frame (FrameType::pageMessage, Writer().string (json).string (pageUrl));
+}
+
+/** Waits for the plug-in's quit (or end of channel), so the helper lives as long as the test. */
+const char* const untilQuit = "exec head -c 1 <&3 >/dev/null";
+
+TEST (HelperChannel, MalformedFramesAreDroppedWithAWarningAndTheChannelGoesOn)
+{
+    const std::string malformed[] = {
+        pageMessage ("{\"eventId\":\"ping\",\"payload\":\"\xc0\xaf\"}"),
+        pageMessage ("{\"eventId\":\"ping\",\"payload\":1}", "juce://juce.backend/\xed\xa0\x80"),
+        frame (FrameType::resourceRequest, Writer().u32 (1).string ("juce://juce.backend/\xff\xfe")),
+        frame (FrameType::pageLoadEvent, Writer().u32 (1).string ("juce://juce.backend/\xe6\x97")),
+        frame (FrameType::failure, Writer().string ("crash\xf8")),
+        frame (FrameType::navigationRefused, Writer().string ("http://\x80")),
+        frame (FrameType::ready, Writer().u32 (5)),
+    };
+
+    std::string bytes;
+    for (const auto& each : malformed)
+        bytes += each;
+    bytes += pageMessage ("{\"eventId\":\"ping\",\"payload\":\"caf\xc3\xa9\"}");
+
+    juce::StringArray payloads;
+    ScopedHelper helper (scriptHelper ("malformed", writeToChannel (bytes) + "\n" + untilQuit));
+    WebBrowserComponent browser (WebBrowserComponent::Options().withNativeIntegrationEnabled().withEventListener (
+        "ping", [&] (const juce::var& payload) { payloads.add (payload.toString()); }));
+
+    ASSERT_TRUE (pumpUntil ([&] { return ! payloads.isEmpty(); }));
+    EXPECT_EQ (payloads, juce::StringArray (juce::String::fromUTF8 ("caf\xc3\xa9")))
+        << "only the well-formed message arrives";
+
+    int warnings = 0;
+    for (const auto& line : juce::StringArray::fromLines (loggedText()))
+        if (line.contains ("[WEBVIEW] WARNING: dropped a malformed frame from the browser helper"))
+            ++warnings;
+    EXPECT_EQ (warnings, static_cast<int> (std::size (malformed)));
+}
+
+TEST (HelperChannel, AResourceTooLargeForTheChannelIsAnsweredAsMissing)
+{
+    const auto answer = testing_utilities::freshFolder ("large-resource").getChildFile ("answer");
+    const auto request = frame (FrameType::resourceRequest, Writer().u32 (42).string ("juce://juce.backend/huge.ogg"));
+    // Length, type, request id, status: enough to tell the answer.
+    ScopedHelper helper (scriptHelper ("large", writeToChannel (request) + "\nhead -c 13 <&3 > '" +
+                                                    answer.getFullPathName() + "'\n" + untilQuit));
+
+    WebBrowserComponent browser (WebBrowserComponent::Options().withResourceProvider (
+        [] (const juce::String& path) -> std::optional<WebBrowserComponent::Resource>
+        {
+            if (path != "/huge.ogg")
+                return std::nullopt;
+            return WebBrowserComponent::Resource {std::vector<std::byte> (web::channel::maxFrameBytes), "audio/ogg"};
+        }));
+
+    ASSERT_TRUE (pumpUntil ([&] { return answer.getSize() == 13; }, 20000));
+    const auto bytes = testing_utilities::readBytes (answer);
+    web::channel::Reader reader (std::string_view (bytes).substr (5));
+    std::uint32_t requestId = 0, status = 0;
+    ASSERT_TRUE (reader.u32 (requestId) && reader.u32 (status));
+    EXPECT_EQ (static_cast<FrameType> (bytes[4]), FrameType::resourceResponse);
+    EXPECT_EQ (requestId, 42u);
+    EXPECT_EQ (status, 404u);
+    EXPECT_TRUE (pumpUntil (
+        [] { return loggedText().contains ("[WEBVIEW] WARNING: juce://juce.backend/huge.ogg is 536870912 bytes"); }));
+}
+
+} // namespace
