@@ -3,6 +3,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/RegularFile.h"
 #include "support/DiagnosticLog.h"
+#include "support/JsonNesting.h"
 #include "support/Utf8.h"
 
 #include <algorithm>
@@ -16,34 +17,6 @@ namespace
     void log (const juce::String& message)
     {
         DiagnosticLog::getInstance().log ("[FAVOURITES] " + message);
-    }
-
-    /** The deepest nesting of arrays and objects in JSON text. JUCE's parser recurses once per
-        level, so a file of a million brackets must be turned away before it is parsed.
-    */
-    int nestingDepth (std::string_view text)
-    {
-        int depth = 0, deepest = 0;
-        bool inString = false, escaped = false;
-        for (const char c : text)
-        {
-            if (inString)
-            {
-                if (escaped)
-                    escaped = false;
-                else if (c == '\\')
-                    escaped = true;
-                else if (c == '"')
-                    inString = false;
-            }
-            else if (c == '"')
-                inString = true;
-            else if (c == '[' || c == '{')
-                deepest = std::max (deepest, ++depth);
-            else if (c == ']' || c == '}')
-                --depth;
-        }
-        return deepest;
     }
 
     bool isAcceptableName (const juce::String& name)
@@ -128,7 +101,7 @@ void FavouritesStore::load()
     const std::string_view text (reinterpret_cast<const char*> (bytes->data()), bytes->size());
     if (! isValidUtf8 (text))
         return ignore ("not UTF-8");
-    if (nestingDepth (text) > 3)
+    if (jsonNestsDeeperThan (text, 3))
         return ignore ("nested too deeply");
 
     juce::var root;

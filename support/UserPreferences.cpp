@@ -1,5 +1,6 @@
 #include "support/UserPreferences.h"
 
+#include "support/JsonNesting.h"
 #include "support/Utf8.h"
 
 namespace alc
@@ -10,41 +11,6 @@ namespace
     // A settings file is one flat object; deeper nesting only costs the parser's stack, which
     // recurses once per level.
     constexpr int maxNesting = 16;
-
-    /** Whether brackets outside strings nest deeper than maxNesting, as JUCE's parser would
-        read them (strings in either quote, backslash escapes); where this reading and JUCE's
-        part ways, JUCE stops with an error first.
-    */
-    bool nestsTooDeep (std::string_view text)
-    {
-        int depth = 0;
-        char quote = 0;
-        for (std::size_t i = 0; i < text.size(); ++i)
-        {
-            const auto c = text[i];
-            if (quote != 0)
-            {
-                if (c == '\\')
-                    ++i;
-                else if (c == quote)
-                    quote = 0;
-            }
-            else if (c == '"' || c == '\'')
-            {
-                quote = c;
-            }
-            else if (c == '[' || c == '{')
-            {
-                if (++depth > maxNesting)
-                    return true;
-            }
-            else if (c == ']' || c == '}')
-            {
-                --depth;
-            }
-        }
-        return false;
-    }
 
     /** JUCE's reader turns each \uXXXX into its own character, so a character beyond U+FFFF,
         which JSON (and JUCE's own writer) spells as a pair of surrogate escapes, would come back
@@ -84,7 +50,7 @@ std::optional<UserPreferences> parseUserPreferences (std::string_view bytes)
         bytes.remove_prefix (3);
 
     // JUCE's text routines assume well-formed UTF-8, and a NUL would end the text early.
-    if (! isValidUtf8 (bytes) || bytes.find ('\0') != std::string_view::npos || nestsTooDeep (bytes))
+    if (! isValidUtf8 (bytes) || bytes.find ('\0') != std::string_view::npos || jsonNestsDeeperThan (bytes, maxNesting))
         return std::nullopt;
 
     const auto parsed = juce::JSON::parse (juce::String::fromUTF8 (bytes.data(), static_cast<int> (bytes.size())));

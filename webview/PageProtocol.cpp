@@ -1,5 +1,7 @@
 #include "webview/PageProtocol.h"
 
+#include "support/JsonNesting.h"
+
 namespace web::protocol
 {
 
@@ -166,47 +168,9 @@ juce::String makePageStartScript (const juce::StringArray& nativeFunctionNames, 
 )JS";
 }
 
-namespace
-{
-    /** Whether JSON text nests arrays and objects no deeper than maxDepth. JUCE's parser recurses
-        once per level, so a page could otherwise overflow the message thread's stack.
-    */
-    bool nestsAtMost (const juce::String& json, int maxDepth)
-    {
-        int depth = 0;
-        bool inString = false, escaped = false;
-
-        for (auto p = json.getCharPointer(); ! p.isEmpty(); ++p)
-        {
-            const auto c = *p;
-
-            if (inString)
-            {
-                if (escaped)
-                    escaped = false;
-                else if (c == '\\')
-                    escaped = true;
-                else if (c == '"')
-                    inString = false;
-            }
-            else if (c == '"')
-                inString = true;
-            else if (c == '[' || c == '{')
-            {
-                if (++depth > maxDepth)
-                    return false;
-            }
-            else if (c == ']' || c == '}')
-                --depth;
-        }
-
-        return true;
-    }
-} // namespace
-
 std::optional<PageMessage> parsePageMessage (const juce::String& messageJson)
 {
-    if (! nestsAtMost (messageJson, maxPageMessageDepth))
+    if (alc::jsonNestsDeeperThan (messageJson.toRawUTF8(), maxPageMessageDepth))
         return std::nullopt;
 
     juce::var parsed;

@@ -332,6 +332,12 @@ TEST (PageProtocol, PageMessagesNeedAnObjectWithATextEventId)
         << "brackets inside strings do not count";
     EXPECT_FALSE (protocol::parsePageMessage (nested (protocol::maxPageMessageDepth, "1")).has_value());
     EXPECT_FALSE (protocol::parsePageMessage (nested (1000000, "1")).has_value());
+
+    // JUCE also reads single-quoted strings: a double quote inside one opens no string, so the
+    // brackets after it still count.
+    const auto hidden = R"({"eventId":"deep","note":'"',"payload":)" + juce::String::repeatedString ("[", 1000000) +
+                        juce::String::repeatedString ("]", 1000000) + "}";
+    EXPECT_FALSE (protocol::parsePageMessage (hidden).has_value());
 }
 
 TEST (PageProtocol, OnlyAddressesUnderTheRootCountAsOurs)
