@@ -28,8 +28,9 @@ bool jsonNestsDeeperThan (std::string_view text, int maxDepth) noexcept
             if (++depth > maxDepth)
                 return true;
         }
-        else if (c == ']' || c == '}')
+        else if ((c == ']' || c == '}') && depth > 0)
         {
+            // A close with nothing open is an error to JUCE too; it never buys depth for later.
             --depth;
         }
     }
