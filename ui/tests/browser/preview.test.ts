@@ -79,7 +79,9 @@ describe('preview', () => {
     await row(page, 'Bass Wobble').locator('.element-failed').waitFor();
     expect(await row(page, 'Bass Wobble').locator('.element-failed').textContent()).toBe('The render cannot be read as audio.');
     expect(await page.locator('.element.playing').count()).toBe(0);
-    expect(await page.getByTestId('now-playing').textContent()).toBe('Bass Wobble: The render cannot be read as audio.');
+    expect(await page.getByTestId('now-playing').textContent()).toBe(
+      `${bass.name.replace(/_/g, ' ')}: The render cannot be read as audio.`
+    );
 
     await row(page, 'Warm Pad').click();
     expect(await page.locator('.element-failed').count()).toBe(0);
