@@ -123,18 +123,22 @@ bool PreviewEngine::audioThreadIsIdle() const noexcept
 
 void PreviewEngine::stopWithoutAudioThread()
 {
-    // Only tried: a held lock means the audio thread is in a block right now, and it runs the
-    // fade itself. Holding it, this thread owns the playback state; the audio thread checks
+    // Only tried: a held lock means the audio thread is in a block right now and runs the fade
+    // itself, or a loop is being installed, which starts afresh anyway. Holding it, this thread
+    // owns the playback state; the audio thread checks
     // playing again once it holds the lock, so a block that resumes now finds nothing to play.
     // The loops stay where they are, freed by the next installation as always.
-    const juce::SpinLock::ScopedTryLockType lock (bufferLock);
-    if (! lock.isLocked() || ! playing.load() || ! stopRequested.load())
-        return;
+    {
+        const juce::SpinLock::ScopedTryLockType lock (bufferLock);
+        if (! lock.isLocked() || ! playing.load() || ! stopRequested.load())
+            return;
 
-    playing.exchange (false);
-    stopRequested.exchange (false);
-    freePosition.exchange (0);
-    stoppedNotice.exchange (true);
+        playing.exchange (false);
+        stopRequested.exchange (false);
+        freePosition.exchange (0);
+        stoppedNotice.exchange (true);
+    }
+
     DiagnosticLog::getInstance().log ("[STOP] audio thread idle \xe2\x80\x94 stopped without a fade");
 }
 
