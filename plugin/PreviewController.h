@@ -68,7 +68,7 @@ private:
     std::atomic<int> bpmChangedValue {0};
     std::atomic<bool> bpmMismatchPending {false};
     std::atomic<int> previewTempoPick {0};
-    // The LoadOutcome of the last preview that could not start, or started while none is pending.
+    // Why the last preview could not start, for the poll; started while no reason waits.
     std::atomic<LoadOutcome> previewFailure {LoadOutcome::started};
 
     // Last, so it is destroyed first: it stops the running load and joins its thread while
