@@ -202,6 +202,9 @@ void LumbraEditor::pollProcessorState()
     if (controller.consumeBpmMismatch())
         emit ("bpmMismatch", {});
 
+    if (alc::LoadOutcome failure; controller.consumePreviewFailure (failure))
+        emit ("previewFailed", alc::page::previewFailedPayload (failure));
+
     if (processor.consumeInputReplacedNotice())
         emit ("inputReplaced", {});
 }
@@ -210,14 +213,14 @@ void LumbraEditor::playElement (const juce::var& payload)
 {
     // The page names renders by their text in the library JSON; only renders the library
     // lists are loaded, by their bytes.
-    auto renders = alc::page::renderMapFromPayload (payload, processor.getContentProvider().getListedPaths());
-    if (! renders.has_value() || renders->empty())
-        return;
+    // Nothing listed still goes to the load thread, which tells the page there is nothing to play.
+    auto renders = alc::page::renderMapFromPayload (payload, processor.getContentProvider().getListedPaths())
+                       .value_or (alc::RenderMap {});
 
     // The job holds the controller, which the processor owns and which outlives every editor,
     // never the editor itself.
     auto& controller = processor.getPreviewController();
-    controller.addJob ([&controller, map = std::move (*renders)] { controller.loadRenders (map); });
+    controller.addJob ([&controller, map = std::move (renders)] { controller.loadRenders (map); });
 }
 
 void LumbraEditor::setVolume (const juce::var& payload)

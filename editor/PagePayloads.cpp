@@ -120,4 +120,29 @@ juce::var objectWith (const juce::Identifier& name, const juce::var& value)
     return juce::var (object.release());
 }
 
+juce::var previewFailedPayload (LoadOutcome outcome)
+{
+    const auto [reason, message] = [outcome]() -> std::pair<const char*, const char*>
+    {
+        switch (outcome)
+        {
+            case LoadOutcome::noRender:
+                return {"noRender", "This element has no render to preview."};
+            case LoadOutcome::unreadable:
+                return {"unreadable", "The render cannot be read as audio."};
+            case LoadOutcome::refused:
+                return {"refused", "The render is empty or too large to preview."};
+            case LoadOutcome::started:
+            case LoadOutcome::cancelled:
+                break;
+        }
+        return {"unknown", "The preview could not start."};
+    }();
+
+    auto object = std::make_unique<juce::DynamicObject>();
+    object->setProperty ("reason", reason);
+    object->setProperty ("message", message);
+    return juce::var (object.release());
+}
+
 } // namespace alc::page

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/LoadOutcome.h"
 #include "library/ListedPaths.h"
 #include "library/RenderMap.h"
 
@@ -68,5 +69,10 @@ bool isOpenableExternalUrl (const juce::String& url);
 
 /** An object payload with one property, for the events sent to the page. */
 juce::var objectWith (const juce::Identifier& name, const juce::var& value);
+
+/** The "previewFailed" payload: a short reason for the page's code and a sentence for the
+    producer.
+*/
+juce::var previewFailedPayload (LoadOutcome outcome);
 
 } // namespace alc::page

@@ -123,9 +123,6 @@ namespace
 std::optional<PreparedLoop> prepareLoop (juce::AudioFormatReader& reader, const LoopRequest& request,
                                          const LoadMessageSink& log)
 {
-    if (reader.lengthInSamples == 0 || request.renderBpm <= 0)
-        return std::nullopt;
-
     const auto warn = [&] (const juce::String& reason)
     {
         log ("[LOAD] WARNING: refused " + request.name + ": " + reason);
@@ -134,6 +131,12 @@ std::optional<PreparedLoop> prepareLoop (juce::AudioFormatReader& reader, const 
 
     if (const auto reason = refusal (reader, request))
         return warn (*reason);
+
+    if (reader.lengthInSamples == 0)
+        return warn ("it holds no audio");
+
+    if (request.renderBpm <= 0)
+        return warn ("its tempo " + juce::String (request.renderBpm) + " is not a tempo");
 
     const auto fileRate = reader.sampleRate;
     const auto hostRate = request.hostRate;

@@ -1,7 +1,9 @@
 #include "engine/PreviewEngine.h"
 
+#include "engine/LoopPreparation.h"
 #include "engine/RenderChoice.h"
 #include "engine/RenderTempos.h"
+#include "engine/SteadyClock.h"
 #include "engine/Volume.h"
 #include "platform/RegularFile.h"
 #include "support/DiagnosticLog.h"
@@ -22,6 +24,9 @@ namespace
     constexpr double stopRampSeconds = 0.05;
     // The level a freshly prepared engine glides from to the volume the processor sets next.
     constexpr float preparedGain = 0.8f;
+    constexpr double fallbackSampleRate = 44100.0;
+    // Longer than any block a host plays, so an audio thread that runs is never taken for idle.
+    constexpr std::int64_t idleAudioThreadMs = 250;
 
     template <typename Ramp> void resetRamp (Ramp& ramp, double sampleRate, double seconds, double value)
     {
@@ -44,8 +49,14 @@ PreviewEngine::PreviewEngine (RenderOpener openRenderToUse)
 
 PreviewEngine::~PreviewEngine() = default;
 
-void PreviewEngine::prepare (double sampleRate, int samplesPerBlock)
+void PreviewEngine::prepare (double hostRate, int samplesPerBlock)
 {
+    // The host's word is untrusted: a rate that is not a number, or none a device runs at, would
+    // overflow the ramps' lengths and every loop's length after them.
+    const auto usable =
+        std::isfinite (hostRate) && hostRate >= loopLimits::minSampleRate && hostRate <= loopLimits::maxSampleRate;
+    const auto sampleRate = usable ? hostRate : fallbackSampleRate;
+
     double oldRate = 0.0;
     int oldBlock = 0;
     std::int32_t loadedRate = 0;
@@ -71,6 +82,10 @@ void PreviewEngine::prepare (double sampleRate, int samplesPerBlock)
     }
 
     auto& log = DiagnosticLog::getInstance();
+    if (! usable)
+        log.log ("[PREPARE] WARNING: host sample rate " + formatGeneral (hostRate) + " is unusable, using " +
+                 formatGeneral (fallbackSampleRate));
+
     log.log ("[PREPARE] sampleRate: " + formatGeneral (oldRate) + " -> " + formatGeneral (sampleRate) +
              ", samplesPerBlock: " + juce::String (oldBlock) + " -> " + juce::String (samplesPerBlock));
 
@@ -91,23 +106,62 @@ void PreviewEngine::requestStop()
     // Nothing to fade while nothing plays. A stale request would otherwise fade the last loop in
     // again at the next block (after every prepare, as hosts release and prepare on each change)
     // and report a stop that nobody saw start.
-    if (playing.load())
-        stopRequested.exchange (true);
+    if (! playing.load())
+        return;
+
+    stopRequested.exchange (true);
+
+    if (audioThreadIsIdle())
+        stopWithoutAudioThread();
 }
 
-void PreviewEngine::loadRenders (const RenderMap& renders, double bpm, const std::atomic<bool>* stop)
+bool PreviewEngine::audioThreadIsIdle() const noexcept
+{
+    const auto last = lastProcessMs.load (std::memory_order_relaxed);
+    return last == 0 || steadyClockMs() - last > idleAudioThreadMs;
+}
+
+void PreviewEngine::stopWithoutAudioThread()
+{
+    // Only tried: a held lock means the audio thread is in a block right now and runs the fade
+    // itself, or a loop is being installed, which starts afresh anyway. Holding it, this thread
+    // owns the playback state; the audio thread checks
+    // playing again once it holds the lock, so a block that resumes now finds nothing to play.
+    // The loops stay where they are, freed by the next installation as always.
+    {
+        const juce::SpinLock::ScopedTryLockType lock (bufferLock);
+        if (! lock.isLocked() || ! playing.load() || ! stopRequested.load())
+            return;
+
+        playing.exchange (false);
+        stopRequested.exchange (false);
+        freePosition.exchange (0);
+        stoppedNotice.exchange (true);
+    }
+
+    DiagnosticLog::getInstance().log ("[STOP] audio thread idle \xe2\x80\x94 stopped without a fade");
+}
+
+LoadOutcome PreviewEngine::loadRenders (const RenderMap& renders, double bpm, const std::atomic<bool>* stop)
 {
     const auto chosen = chooseRender (renders, bpm);
     if (chosen <= 0)
-        return;
+    {
+        DiagnosticLog::getInstance().log ("[LOAD] WARNING: no render to preview (" +
+                                          juce::String (static_cast<juce::int64> (renders.size())) + " listed)");
+        return LoadOutcome::noRender;
+    }
 
     if (chosen != roundTempo (bpm))
         DiagnosticLog::getInstance().log (
             "[RENDER_MISMATCH] hostBpm=" + formatGeneral (bpm) + ", selectedRender=" + juce::String (chosen) +
             " (available: " + juce::String (static_cast<juce::int64> (renders.size())) + " renders)");
 
-    if (auto loop = loadLoop (renders.at (chosen), chosen, stop))
+    auto outcome = LoadOutcome::started;
+    if (auto loop = loadLoop (renders.at (chosen), chosen, stop, &outcome))
         installLoop (std::move (loop));
+
+    return outcome;
 }
 
 void PreviewEngine::installLoop (std::unique_ptr<LoopBuffer> loop)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/LoadOutcome.h"
 #include "engine/LoopBuffer.h"
 #include "engine/PlaybackDiagnostics.h"
 #include "library/RenderMap.h"
@@ -37,6 +38,10 @@ public:
 
     void prepare (double sampleRate, int samplesPerBlock);
     void setVolume (float volume);
+    /** Fades the preview out on the audio thread. When the audio thread has not run for a while
+        (no output device, or a host that stopped calling it), nobody would run that fade: the
+        preview then stops at once, on the calling thread.
+    */
     void requestStop();
 
     /** Adds the preview into buffer, which the processor has already cleared. Audio thread:
@@ -45,17 +50,19 @@ public:
     void process (juce::AudioBuffer<float>& buffer, juce::AudioPlayHead* playHead, double bpm);
 
     /** Chooses the render for bpm, loads it and starts it. Runs on the loading thread; gives up,
-        changing nothing, soon after stop is raised.
+        changing nothing, soon after stop is raised. Every outcome but a start or a cancel logs
+        why.
     */
-    void loadRenders (const RenderMap& renders, double bpm, const std::atomic<bool>* stop = nullptr);
+    LoadOutcome loadRenders (const RenderMap& renders, double bpm, const std::atomic<bool>* stop = nullptr);
 
     /** Decodes the render at pathBytes (a path's raw bytes, any bytes) into a loop of 32 beats
         at renderBpm, prepared for the host's rate, and measures its waveform peaks. Returns
         nothing when the file is not a regular file, cannot be decoded, claims more than
-        loopLimits allow or cannot be held, or when stop is raised while it loads.
+        loopLimits allow or cannot be held, or when stop is raised while it loads; then whyNot,
+        if given, says which.
     */
     std::unique_ptr<LoopBuffer> loadLoop (const std::string& pathBytes, std::int32_t renderBpm,
-                                          const std::atomic<bool>* stop = nullptr);
+                                          const std::atomic<bool>* stop = nullptr, LoadOutcome* whyNot = nullptr);
 
     /** Makes loop the playing preview, crossfading from the loop that plays now, if any. */
     void installLoop (std::unique_ptr<LoopBuffer> loop);
@@ -84,6 +91,8 @@ private:
                                int loopLength);
     void render (juce::AudioBuffer<float>& buffer, const Transport& transport);
     void finishBlock (int numSamples, const Transport& transport);
+    bool audioThreadIsIdle() const noexcept;
+    void stopWithoutAudioThread();
 
     RenderOpener openRender;
     juce::AudioFormatManager formatManager;
@@ -105,6 +114,8 @@ private:
     std::atomic<bool> freeMode {false};
     std::atomic<bool> stoppedNotice {false};
     std::atomic<double> progress {0.0};
+    // When process last ran, in milliseconds of the steady clock; 0 while it never ran.
+    std::atomic<std::int64_t> lastProcessMs {0};
 
     bool syncStarted = false;
     bool fadeForSync = false;

@@ -1,5 +1,6 @@
 #include "engine/LoopPhase.h"
 #include "engine/PreviewEngine.h"
+#include "engine/SteadyClock.h"
 #include "support/DiagnosticLog.h"
 
 #include <cmath>
@@ -25,6 +26,9 @@ namespace
 
 void PreviewEngine::process (juce::AudioBuffer<float>& buffer, juce::AudioPlayHead* playHead, double bpm)
 {
+    // Tells a stop on another thread that this thread is alive to run its fade.
+    lastProcessMs.store (steadyClockMs(), std::memory_order_relaxed);
+
     // A request that raced the end of a fade-out (or the stop of a preview) finds nothing to
     // stop: playing covers every fade, so idle means silent.
     if (! playing.load())
@@ -37,7 +41,8 @@ void PreviewEngine::process (juce::AudioBuffer<float>& buffer, juce::AudioPlayHe
         return;
     }
 
-    if (current == nullptr || current->audio.getNumSamples() == 0)
+    // A stop finished on another thread while the audio thread was idle, just before this block.
+    if (! playing.load() || current == nullptr || current->audio.getNumSamples() == 0)
         return;
 
     if (stopRequested.load() && stopRamp.getTargetValue() != 0.0)

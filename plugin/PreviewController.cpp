@@ -33,7 +33,18 @@ void PreviewController::stop()
 
 void PreviewController::loadRenders (const RenderMap& renders)
 {
-    engine.loadRenders (renders, static_cast<double> (selectionBpm.load()), &loadThread.getStopFlag());
+    const auto outcome =
+        engine.loadRenders (renders, static_cast<double> (selectionBpm.load()), &loadThread.getStopFlag());
+
+    // A cancel is no failure: the producer asked for something else.
+    if (outcome != LoadOutcome::cancelled)
+        previewFailure.store (outcome, std::memory_order_release);
+}
+
+bool PreviewController::consumePreviewFailure (LoadOutcome& outcome) noexcept
+{
+    outcome = previewFailure.exchange (LoadOutcome::started, std::memory_order_acq_rel);
+    return outcome != LoadOutcome::started;
 }
 
 void PreviewController::addJob (std::function<void()> job)
@@ -51,6 +62,8 @@ void PreviewController::notifyBpmChanged (int bpm) noexcept
     selectionBpm.exchange (bpm);
     bpmChangedValue.store (bpm, std::memory_order_relaxed);
     bpmChangedPending.store (true, std::memory_order_release);
+    // The tempo is back among the renders: a mismatch still waiting for the poll is out of date.
+    bpmMismatchPending.store (false, std::memory_order_release);
 }
 
 void PreviewController::notifyBpmMismatch() noexcept

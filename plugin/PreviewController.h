@@ -24,7 +24,9 @@ public:
     void stop();
 
     /** Loads and starts renders for the current selection tempo, on the calling thread. On the
-        load thread it gives up, changing nothing, when the jobs are cancelled.
+        load thread it gives up, changing nothing, when the jobs are cancelled. A preview that
+        cannot start leaves its reason for the editor's poll; one that starts drops an earlier
+        reason, which would describe another element by then.
     */
     void loadRenders (const RenderMap& renders);
 
@@ -43,6 +45,7 @@ public:
     // Message thread.
     bool consumeBpmChanged (int& bpm) noexcept;
     bool consumeBpmMismatch() noexcept;
+    bool consumePreviewFailure (LoadOutcome& outcome) noexcept;
 
     int getSelectionBpm() const noexcept { return selectionBpm.load(); }
 
@@ -65,6 +68,8 @@ private:
     std::atomic<int> bpmChangedValue {0};
     std::atomic<bool> bpmMismatchPending {false};
     std::atomic<int> previewTempoPick {0};
+    // Why the last preview could not start, for the poll; started while no reason waits.
+    std::atomic<LoadOutcome> previewFailure {LoadOutcome::started};
 
     // Last, so it is destroyed first: it stops the running load and joins its thread while
     // everything a job uses still exists.

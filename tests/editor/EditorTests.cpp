@@ -424,6 +424,104 @@ TEST_F (EditorTest, NoticesRaisedWithoutAnEditorReachTheNextPageOnceItHasLoaded)
     EXPECT_EQ ((int) page.getEmittedEvents ("bpmChanged").front().payload["bpm"], 133);
 }
 
+TEST_F (EditorTest, TempoNoticesThatWaitDescribeOnlyTheLatestTempo)
+{
+    editor.reset();
+
+    // No editor: the host leaves the render tempos and comes back to one.
+    renderBlocks (1, 133.0);
+    renderBlocks (1, 128.0);
+    renderBlocks (1, 133.0);
+
+    editor = std::make_unique<LumbraEditor> (processor);
+    auto& page = openInWindow();
+    pumpFor (300);
+
+    std::vector<juce::String> names;
+    for (const auto& event : page.getEmittedEvents())
+        if (event.eventId.startsWith ("bpm"))
+            names.push_back (event.eventId);
+    ASSERT_EQ (names, (std::vector<juce::String> {"bpmChanged"}));
+    EXPECT_EQ ((int) page.getEmittedEvents ("bpmChanged").front().payload["bpm"], 133);
+}
+
+TEST_F (EditorTest, APreviewThatCannotStartTellsThePageWhyOnce)
+{
+    const auto render = library.getChildFile ("Night_Am_120_1_0/Night_Am_120_1_0_Render/Bass_Wobble_120.ogg");
+    const auto unlisted = library.getChildFile ("Night_Am_120_1_0/Night_Am_120_1_0_Render/Other_120.ogg");
+    audio_fixtures::writeOgg (unlisted, audio_fixtures::makeTone (2, 44100, 44100.0), 44100.0);
+
+    struct Case
+    {
+        const char* name;
+        std::function<juce::var()> payload;
+        const char* reason;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"a listed render that is no audio",
+         [&]
+         {
+             render.replaceWithText ("OggS but not really");
+             return rendersPayload();
+         },
+         "unreadable", "[LOAD] WARNING: no audio format can decode"},
+        {"nothing listed",
+         [&] {
+             return makeObject ({{"renders", makeObject ({{"120", unlisted.getFullPathName()}})}});
+         },
+         "noRender", "[LOAD] WARNING: no render to preview (0 listed)"},
+        {"no renders at all",
+         [] {
+             return makeObject ({{"name", "x"}});
+         },
+         "noRender", "[LOAD] WARNING: no render to preview (0 listed)"},
+    };
+
+    auto& page = openInWindow();
+    pumpFor (100);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        alc::DiagnosticLog::getInstance().flushPending();
+        page.clearEmittedEvents();
+
+        page.emitEventFromPage ("playElement", c.payload());
+        ASSERT_TRUE (pumpUntil ([&] { return ! page.getEmittedEvents ("previewFailed").empty(); }));
+        pumpFor (200);
+
+        const auto failed = page.getEmittedEvents ("previewFailed");
+        ASSERT_EQ (failed.size(), 1u);
+        EXPECT_EQ (failed.front().payload["reason"].toString(), c.reason);
+        EXPECT_TRUE (failed.front().payload["message"].toString().isNotEmpty());
+        EXPECT_FALSE (processor.getPreviewController().isPlaying());
+        alc::DiagnosticLog::getInstance().flushPending();
+        EXPECT_TRUE (loggedText().contains (c.logged));
+    }
+}
+
+TEST_F (EditorTest, WithoutAnAudioCallbackAStopEndsAtOnceAndIsReported)
+{
+    // No block is ever rendered: the Standalone with no output device.
+    auto& page = openInWindow();
+    page.emitEventFromPage ("playElement", rendersPayload());
+    ASSERT_TRUE (pumpUntil ([this] { return processor.getPreviewController().isPlaying(); }));
+    pumpFor (100);
+    page.clearEmittedEvents();
+
+    page.emitEventFromPage ("stopPlayback", {});
+    ASSERT_TRUE (pumpUntil ([this] { return ! processor.getPreviewController().isPlaying(); }));
+    ASSERT_TRUE (pumpUntil ([&] { return ! page.getEmittedEvents ("playbackStopped").empty(); }));
+    pumpFor (200);
+    EXPECT_EQ (page.getEmittedEvents ("playbackStopped").size(), 1u);
+    EXPECT_TRUE (page.getEmittedEvents ("previewFailed").empty());
+
+    // A host that resumes its audio plays nothing of the stopped preview.
+    renderBlocks (2);
+    EXPECT_EQ (lastMagnitude, 0.0f);
+}
+
 TEST_F (EditorTest, AStopThatEndsWhileTheBrowserIsHiddenIsNeverReported)
 {
     auto& page = openInWindow();

@@ -237,7 +237,11 @@ TEST_F (LoopLoadingTest, UnreadableFilesGiveNothingAndChangeNothing)
                              std::string ("relative/render.wav")})
         EXPECT_EQ (engine.loadLoop (path, 120), nullptr) << path;
 
-    EXPECT_TRUE (log.messages().empty());
+    EXPECT_EQ (log.messages(),
+               (std::vector<std::string> {"[LOAD] WARNING: no audio format can decode " + pathOf (garbage),
+                                          "[LOAD] WARNING: refused " + pathOf (empty) + ": it holds no audio",
+                                          "[LOAD] WARNING: cannot read " + pathOf (folder.getChildFile ("missing.wav")),
+                                          "[LOAD] WARNING: cannot read relative/render.wav"}));
     EXPECT_EQ (engine.getWaveformPeaks(), peaks);
 }
 

@@ -131,12 +131,13 @@ TEST (LoopPreparation, ReadsNoFurtherThanTheLoopNeedsWhateverTheClaim)
     }
 }
 
-TEST (LoopPreparation, AnEmptyFileOrANonPositiveTempoGivesNothingQuietly)
+TEST (LoopPreparation, AnEmptyFileOrANonPositiveTempoGivesNothingAndSaysWhy)
 {
     for (const auto& result : {prepare (44100.0, 2, 0, 44100.0, 120), prepare (44100.0, 2, 1000, 44100.0, 0),
                                prepare (notANumber, 0, 0, notANumber, -5)})
     {
         EXPECT_FALSE (result.loaded);
-        EXPECT_TRUE (result.messages.empty());
+        ASSERT_EQ (result.messages.size(), 1u);
+        EXPECT_EQ (result.messages[0].rfind ("[LOAD] WARNING: refused ", 0), 0u) << result.messages[0];
     }
 }

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 using namespace engine_testing;
 using Access = alc::PreviewEngineTestAccess;
@@ -214,6 +216,74 @@ TEST_F (PlaybackTest, AStopBeforePrepareCompletesInTheBlockThatSeesIt)
     EXPECT_EQ (processBlock (engine, 512, nullptr).getMagnitude (0, 512), 0.0f);
     EXPECT_FALSE (engine.isPlaying());
     EXPECT_TRUE (engine.consumePlaybackStopped());
+}
+
+TEST_F (PlaybackTest, AStopWhileTheAudioThreadIsIdleEndsAtOnceAndTheNextBlockIsSilent)
+{
+    engine.prepare (44100.0, 512);
+    engine.setVolume (1.0f);
+
+    // Never a block since the engine exists: no output device.
+    engine.installLoop (makeConstantLoop (0.5f, 5000));
+    engine.requestStop();
+    EXPECT_FALSE (engine.isPlaying());
+    EXPECT_TRUE (engine.consumePlaybackStopped());
+    EXPECT_EQ (processBlock (engine, 512, nullptr).getMagnitude (0, 512), 0.0f);
+
+    // Blocks ran, then the host stopped calling: longer than any block lasts.
+    engine.installLoop (makeConstantLoop (0.5f, 5000));
+    processBlock (engine, 512, nullptr);
+    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+    engine.requestStop();
+    EXPECT_FALSE (engine.isPlaying());
+    EXPECT_TRUE (engine.consumePlaybackStopped());
+    EXPECT_EQ (processBlock (engine, 512, nullptr).getMagnitude (0, 512), 0.0f) << "resumed, nothing left to play";
+    EXPECT_FALSE (engine.consumePlaybackStopped()) << "reported once";
+
+    // While blocks run, the stop is the fade as ever.
+    engine.installLoop (makeConstantLoop (0.5f, 5000));
+    processBlock (engine, 512, nullptr);
+    engine.requestStop();
+    EXPECT_TRUE (engine.isPlaying());
+    EXPECT_GT (processBlock (engine, 512, nullptr).getSample (0, 0), 0.0f) << "fading";
+    processSamples (engine, 2048, 512, nullptr);
+    EXPECT_FALSE (engine.isPlaying());
+}
+
+TEST_F (PlaybackTest, AnUnusableHostRateFallsBackTo44100WithAWarning)
+{
+    struct Case
+    {
+        double rate;
+        const char* text;
+    };
+    const Case cases[] = {{std::numeric_limits<double>::quiet_NaN(), "nan"},
+                          {std::numeric_limits<double>::infinity(), "inf"},
+                          {-std::numeric_limits<double>::infinity(), "-inf"},
+                          {0.0, "0"},
+                          {-48000.0, "-48000"},
+                          {1.0e300, "1e+300"},
+                          {3.0e9, "3000000000"}};
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        LogCapture log;
+        engine.prepare (c.rate, 512);
+        const auto warnings = log.startingWith ("[PREPARE] WARNING: host sample rate");
+        ASSERT_EQ (warnings.size(), 1u);
+        EXPECT_NE (warnings[0].find ("using 44100"), std::string::npos) << warnings[0];
+
+        // The ramps are sane: a loop plays at once and a stop fades over 50 ms of 44.1 kHz.
+        engine.setVolume (1.0f);
+        engine.installLoop (makeConstantLoop (0.5f, 5000));
+        processSamples (engine, 8192, 512, nullptr);
+        engine.requestStop();
+        const auto out = processSamples (engine, 2560, 512, nullptr);
+        EXPECT_GT (out.getSample (0, 0), 0.4f);
+        EXPECT_EQ (out.getSample (0, 2204), 0.0f);
+        EXPECT_FALSE (engine.isPlaying());
+    }
 }
 
 TEST_F (PlaybackTest, MonoLoopsFeedEveryChannelAndMonoOutputsTakeTheLeft)

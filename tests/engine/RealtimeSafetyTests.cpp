@@ -157,7 +157,14 @@ TEST (RealtimeSafety, ProcessNeverAllocatesFreesOrWaits)
         const juce::SpinLock::ScopedLockType installing (alc::PreviewEngineTestAccess::bufferLock (engine));
         run (1, nullptr); // the skipped block
     }
-    engine.requestStop();
+    {
+        // As the processor asks on a tempo change: on the audio thread, just after a block, so
+        // it never takes the path for an idle audio thread.
+        const Armed check;
+        engine.requestStop();
+        EXPECT_EQ (allocations.load() + releases.load() + mutexWaits.load(), 0);
+        EXPECT_TRUE (engine.isPlaying()) << "the fade is the audio thread's";
+    }
     run (8, nullptr);
     EXPECT_FALSE (engine.isPlaying());
 

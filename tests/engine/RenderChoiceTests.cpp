@@ -86,15 +86,16 @@ TEST_F (RenderSwapTest, LogsAMismatchOnlyWhenTheChosenTempoDiffers)
     EXPECT_EQ (alc::PreviewEngineTestAccess::current (engine)->renderBpm, 120);
 }
 
-TEST_F (RenderSwapTest, EmptyMapsAndTempoZeroDoNothing)
+TEST_F (RenderSwapTest, EmptyMapsAndTempoZeroPlayNothingAndSaySo)
 {
     LogCapture log;
-    engine.loadRenders ({}, 120.0);
-    engine.loadRenders ({{0, constantRender ("zero.wav", 0.25f)}}, 120.0);
+    EXPECT_EQ (engine.loadRenders ({}, 120.0), alc::LoadOutcome::noRender);
+    EXPECT_EQ (engine.loadRenders ({{0, constantRender ("zero.wav", 0.25f)}}, 120.0), alc::LoadOutcome::noRender);
 
     EXPECT_FALSE (engine.isPlaying());
     EXPECT_EQ (alc::PreviewEngineTestAccess::current (engine), nullptr);
-    EXPECT_TRUE (log.messages().empty());
+    EXPECT_EQ (log.messages(), (std::vector<std::string> {"[LOAD] WARNING: no render to preview (0 listed)",
+                                                          "[LOAD] WARNING: no render to preview (1 listed)"}));
 }
 
 TEST_F (RenderSwapTest, AnUnreadableRenderLeavesTheRunningPreviewPlaying)

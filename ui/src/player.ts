@@ -18,6 +18,11 @@ export interface PlaybackState {
   /** Waveform of the playing element, once the plug-in has it. */
   peaks: number[] | null;
   volume: number;
+  /** The element whose preview could not start ("previewFailed"), until another is played. */
+  failedId: number | null;
+  failedName: string;
+  /** Why, in the plug-in's words. */
+  failure: string;
 }
 
 export interface TempoState {
@@ -89,6 +94,9 @@ export class Player {
       progress: 0,
       peaks: null,
       volume: 1,
+      failedId: null,
+      failedName: '',
+      failure: '',
     });
     this.tempo = new Store<TempoState>({ followedBpm: 120, hostBpm: 120, mismatch: false, hostTempo: true, pendingBpm: null });
     const on = (name: string, fn: (p: any) => void) => this.unsubscribers.push(bridge.on(name, fn));
@@ -96,6 +104,7 @@ export class Player {
     on('playbackStopped', () => this.reset());
     on('bpmChanged', (p) => this.onBpmChanged(p));
     on('bpmMismatch', () => this.onBpmMismatch());
+    on('previewFailed', (p) => this.onPreviewFailed(p));
   }
 
   /**
@@ -184,6 +193,9 @@ export class Player {
       started: false,
       progress: 0,
       peaks: null,
+      failedId: null,
+      failedName: '',
+      failure: '',
     });
     this.startWatchdog();
   }
@@ -220,6 +232,15 @@ export class Player {
     this.playback.update({ started: true, progress });
     this.startWatchdog();
     this.maybeFetchPeaks();
+  }
+
+  /** The requested preview cannot start: the row says why instead of waiting for it. */
+  private onPreviewFailed(payload: any): void {
+    const s = this.playback.get();
+    if (s.playingId === null || s.started) return;
+    const message = typeof payload?.message === 'string' && payload.message ? payload.message : 'The preview could not start.';
+    this.playback.update({ failedId: s.playingId, failedName: s.playingName, failure: message });
+    this.reset();
   }
 
   private reset(): void {

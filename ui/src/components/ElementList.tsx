@@ -32,6 +32,8 @@ interface Props {
 export function ElementList(props: Props) {
   const { entries, selectedId, showPack, player, onActivate, onDragOut, favourites } = props;
   const playingId = useStore(player.playback, (s) => s.playingId);
+  const failedId = useStore(player.playback, (s) => s.failedId);
+  const failure = useStore(player.playback, (s) => s.failure);
   const followedBpm = useStore(player.tempo, (s) => s.followedBpm);
   const tempoPickable = useStore(player.tempo, (s) => !s.hostTempo);
   const favouriteState = useStore(favourites.state);
@@ -93,6 +95,10 @@ export function ElementList(props: Props) {
               <span class="element-name">{e.name.replace(/_/g, ' ')}</span>
               {playing ? (
                 <PlayingStrip player={player} />
+              ) : failedId === entry.id ? (
+                <span class="element-meta element-failed" role="status">
+                  {failure}
+                </span>
               ) : (
                 <span class="element-meta">
                   {showPack && <span class="element-pack">{entry.pack.name}</span>}

@@ -7,7 +7,13 @@ import { StopIcon, VolumeIcon } from './Icons';
 export function PlayerBar({ player }: { player: Player }) {
   const s = useStore(player.playback);
   const active = s.playingId !== null || s.started;
-  const title = s.playingName ? s.playingName.replace(/_/g, ' ') : s.started ? 'Preview playing' : 'Nothing playing';
+  const title = s.playingName
+    ? s.playingName.replace(/_/g, ' ')
+    : s.started
+      ? 'Preview playing'
+      : s.failedId !== null
+        ? `${s.failedName.replace(/_/g, ' ')}: ${s.failure}`
+        : 'Nothing playing';
   return (
     <footer class={'player' + (active ? ' active' : '')}>
       <button class="icon-button stop" aria-label="Stop preview" disabled={!active} onClick={() => player.stop()}>

@@ -71,6 +71,23 @@ describe('preview', () => {
     await s.context.close();
   });
 
+  test('a preview that cannot start says why on its row and in the player bar', async () => {
+    const s = await openDrive();
+    const { page } = s;
+    await row(page, 'Bass Wobble').click();
+    await s.emit('previewFailed', { reason: 'unreadable', message: 'The render cannot be read as audio.' });
+    await row(page, 'Bass Wobble').locator('.element-failed').waitFor();
+    expect(await row(page, 'Bass Wobble').locator('.element-failed').textContent()).toBe('The render cannot be read as audio.');
+    expect(await page.locator('.element.playing').count()).toBe(0);
+    expect(await page.getByTestId('now-playing').textContent()).toBe(
+      `${bass.name.replace(/_/g, ' ')}: The render cannot be read as audio.`
+    );
+
+    await row(page, 'Warm Pad').click();
+    expect(await page.locator('.element-failed').count()).toBe(0);
+    await s.context.close();
+  });
+
   test('volume slider starts at the volume in force and sends the volume', async () => {
     const s = await openDrive({ volume: 0.06 });
     const slider = s.page.getByLabel('Preview volume');

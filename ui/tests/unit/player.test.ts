@@ -45,6 +45,36 @@ describe('player', () => {
     player.dispose();
   });
 
+  test('a preview that cannot start says why on its row at once, and only for the preview asked for', () => {
+    const { f, player } = setup();
+    player.play(drums);
+    f.send('previewFailed', { reason: 'unreadable', message: 'The render cannot be read as audio.' });
+    expect(player.playback.get()).toMatchObject({
+      playingId: null,
+      started: false,
+      failedId: drums.id,
+      failedName: drums.element.name,
+      failure: 'The render cannot be read as audio.',
+    });
+
+    // A failure that arrives once a preview plays is not about it.
+    player.play(bass);
+    expect(player.playback.get()).toMatchObject({ playingId: bass.id, failedId: null, failure: '' });
+    f.send('playbackProgress', { progress: 0.1 });
+    f.send('previewFailed', { reason: 'refused', message: 'x' });
+    expect(player.playback.get()).toMatchObject({ playingId: bass.id, started: true, failedId: null });
+
+    // Nothing asked for: a stray failure changes nothing; a payload without text still explains.
+    player.stop();
+    f.send('playbackStopped', {});
+    f.send('previewFailed', {});
+    expect(player.playback.get().failedId).toBeNull();
+    player.play(drums);
+    f.send('previewFailed', { reason: 'noRender' });
+    expect(player.playback.get()).toMatchObject({ failedId: drums.id, failure: 'The preview could not start.' });
+    player.dispose();
+  });
+
   test('peaks of the previous loop are retried until the new loop is in, then shown', async () => {
     const { f, player, advance, answerPeaks, invokes } = setup();
     player.play(bass);
