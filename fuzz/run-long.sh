@@ -19,14 +19,14 @@ targets="$(cd "$build" && ctest --show-only=json-v1 -L fuzz | python3 -c '
 import json, sys
 for test in json.load(sys.stdin)["tests"]:
     options = dict(a[2:].split("=", 1) for a in test["command"] if a.startswith("-D") and "=" in a)
-    print("\t".join([test["name"], options["FUZZER"], options["SEEDS"], options.get("DICT", ""),
+    print("\x1f".join([test["name"], options["FUZZER"], options["SEEDS"], options.get("DICT", ""),
                      options["MAX_LEN"], options["RSS_MB"]]))
 ')"
 [ -n "$targets" ] || { echo "no fuzz tests registered in $build (configured with -DVORLA_BUILD_FUZZERS=OFF?)" >&2; exit 2; }
 
 failed=0
 summary=""
-while IFS=$'\t' read -r name fuzzer seeds dict max_len rss_mb; do
+while IFS=$'\x1f' read -r name fuzzer seeds dict max_len rss_mb; do
   if [ ! -x "$fuzzer" ]; then
     echo "== $name: $fuzzer is not built" >&2
     failed=1

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <string_view>
 
@@ -194,7 +195,9 @@ namespace
                                 " bytes is longer than any folder's; the folder stays");
             return {};
         }
-        if (! juce::File::isAbsolutePath (text))
+        // Judged on the bytes the folder is opened by: JUCE counts "~/x" as absolute, but nothing
+        // below expands the tilde.
+        if (! std::filesystem::path (*bytes).is_absolute())
         {
             problems.push_back ("library path " + quoted (text) + " is not absolute; the folder stays");
             return {};

@@ -150,7 +150,7 @@ TEST (ProjectState, VolumeFallsBackToTheDefaultOrIsLimited)
 
 TEST (ProjectState, UnusableLibraryPathsLeaveTheFolderAlone)
 {
-    for (const auto* path : {"relative/Library", "&#xD800;", "/a/&#1114112;"})
+    for (const auto* path : {"relative/Library", "~/Music/Lumbra", "&#xD800;", "/a/&#1114112;"})
     {
         const auto reading = read (framed ("<LumbraState libraryPath=\"" + std::string (path) + "\"/>"));
         ASSERT_TRUE (reading.state.has_value()) << path;
