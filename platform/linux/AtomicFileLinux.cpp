@@ -1,4 +1,5 @@
 #include "platform/AtomicFile.h"
+#include "platform/linux/WriteAll.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -9,20 +10,6 @@ namespace alc::platform
 
 namespace
 {
-    bool writeAll (int fd, std::string_view bytes)
-    {
-        while (! bytes.empty())
-        {
-            const auto written = ::write (fd, bytes.data(), bytes.size());
-            if (written < 0 && errno == EINTR)
-                continue;
-            if (written <= 0)
-                return false;
-            bytes.remove_prefix (static_cast<std::size_t> (written));
-        }
-        return true;
-    }
-
     void syncFolder (const juce::File& folder)
     {
         // Makes the rename itself durable; a folder that cannot be opened only loses that.

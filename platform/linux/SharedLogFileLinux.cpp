@@ -1,4 +1,5 @@
 #include "platform/SharedLogFile.h"
+#include "platform/linux/WriteAll.h"
 
 #include <cerrno>
 #include <chrono>
@@ -30,19 +31,6 @@ namespace
             if (errno != EINTR)
                 return false;
         return true;
-    }
-
-    void writeAll (int fd, std::string_view bytes)
-    {
-        while (! bytes.empty())
-        {
-            const auto written = ::write (fd, bytes.data(), bytes.size());
-            if (written < 0 && errno == EINTR)
-                continue;
-            if (written <= 0)
-                return;
-            bytes.remove_prefix (static_cast<std::size_t> (written));
-        }
     }
 } // namespace
 
