@@ -304,6 +304,7 @@ struct DragEndToEnd : ::testing::Test
     {
         juce::MidiBuffer midi;
         juce::AudioBuffer<float> buffer (2, 512);
+        buffer.clear(); // a track of its own: the host feeds silence
         session->processor.processBlock (buffer, midi);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (11);
         target.pump();
@@ -467,6 +468,7 @@ struct RealPageDrag : ::testing::Test
         do
         {
             juce::AudioBuffer<float> buffer (2, 512);
+            buffer.clear(); // a track of its own: the host feeds silence
             session->processor.processBlock (buffer, midi);
             juce::MessageManager::getInstance()->runDispatchLoopUntil (11);
             target.pump();
@@ -495,17 +497,29 @@ TEST_F (RealPageDrag, AnElementDraggedOutOfThePageReachesAnotherApplication)
         juce::File (juce::String::fromUTF8 (std::getenv ("XDG_CACHE_HOME"))).getChildFile ("VorlaPluginBeta/webview");
     EXPECT_TRUE (data.getChildFile ("cache/WebKitCache").isDirectory()) << "the real browser's cache is elsewhere";
 
-    // Open the first pack, press on its first element and pull it out of the editor.
-    for (int attempt = 0; attempt < 5 && target.drops == 0; ++attempt)
+    // Open the first pack, press on its first element and pull it out of the editor. A hand
+    // waits for the drag to pick up before it travels; a loaded machine may take a while.
+    const auto deadline = juce::Time::getMillisecondCounter() + 45000;
+    while (target.drops == 0 && juce::Time::getMillisecondCounter() < deadline)
     {
         clickAt (94, 140);
         runFor (800);
+        const auto logBeforePress = loggedText().length();
         target.movePointerTo (150, 201);
         runFor (50);
         target.setButton (true);
+        for (int i = 1; i <= 5; ++i)
+        {
+            target.movePointerTo (150 + 8 * i, 201);
+            runFor (40);
+        }
+        const auto pickedUp = juce::Time::getMillisecondCounter() + 3000;
+        while (! loggedText().substring (logBeforePress).contains ("[DRAG] calling performExternalDragDropOfFiles") &&
+               juce::Time::getMillisecondCounter() < pickedUp)
+            runFor (20);
         for (int i = 1; i <= 20; ++i)
         {
-            target.movePointerTo (150 + (750 - 150) * i / 20, 201 + (350 - 201) * i / 20);
+            target.movePointerTo (190 + (750 - 190) * i / 20, 201 + (350 - 201) * i / 20);
             runFor (40);
         }
         target.setButton (false);

@@ -53,6 +53,7 @@ struct EditorEndToEnd : ::testing::Test
         while (juce::Time::getMillisecondCounter() < end)
         {
             juce::AudioBuffer<float> buffer (2, 512);
+            buffer.clear(); // a track of its own: the host feeds silence
             session->processor.processBlock (buffer, midi);
             loudest = std::max (loudest, buffer.getMagnitude (0, 512));
             pumpFor (11);
