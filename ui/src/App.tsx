@@ -15,7 +15,7 @@ import type { Bridge } from './bridge';
 import { About } from './components/About';
 import { ElementList } from './components/ElementList';
 import { FilterBar } from './components/FilterBar';
-import { BackIcon, CloseIcon, GridIcon, InfoIcon, LibraryIcon, ListIcon, SearchIcon, StarIcon, WarningIcon } from './components/Icons';
+import { BackIcon, CloseIcon, GridIcon, InfoIcon, LibraryIcon, ListIcon, RescanIcon, SearchIcon, StarIcon, WarningIcon } from './components/Icons';
 import { LibraryFolderPanel } from './components/LibraryFolderPanel';
 import { Onboarding } from './components/Onboarding';
 import { Cover, gridColumns, PackBrowser, packRowOf, type PackLayout } from './components/PackBrowser';
@@ -34,6 +34,8 @@ import {
   packElements,
   prepareSearch,
   queryTerms,
+  sameElementIn,
+  samePackIn,
   searchText,
   Searcher,
   type ElementEntry,
@@ -43,6 +45,7 @@ import {
 } from './library';
 import { metrics } from './metrics';
 import { keyLabel } from './musicalKeys';
+import type { LibraryStatusFeed } from './libraryStatus';
 import type { Notices } from './notices';
 import type { Player } from './player';
 import { useStore } from './store';
@@ -55,7 +58,17 @@ interface Loaded {
   searcher: Searcher;
 }
 
-export function App({ bridge, player, notices }: { bridge: Bridge; player: Player; notices: Notices }) {
+export function App({
+  bridge,
+  player,
+  notices,
+  libraryStatus,
+}: {
+  bridge: Bridge;
+  player: Player;
+  notices: Notices;
+  libraryStatus: LibraryStatusFeed;
+}) {
   const [settings, setSettings] = useState<GlobalSettings | null>(null);
   const [library, setLibrary] = useState<Loaded | null>(null);
   const [loadError, setLoadError] = useState<string | null>(null);
@@ -68,6 +81,8 @@ export function App({ bridge, player, notices }: { bridge: Bridge; player: Playe
   const [overlay, setOverlay] = useState<Overlay>(null);
   const [folder, setFolder] = useState<LibraryFolder>({ path: '', state: 'unknown' });
   const { inputReplaced } = useStore(notices.state);
+  const statusState = useStore(libraryStatus.state);
+  const status = statusState.status;
   const tempo = useStore(player.tempo);
   const favourites = useMemo(() => new Favourites(bridge), [bridge]);
   const favouriteState = useStore(favourites.state);
@@ -80,6 +95,7 @@ export function App({ bridge, player, notices }: { bridge: Bridge; player: Playe
       .then((info) => setFolder(libraryFolderOf(info)))
       .catch(() => setFolder({ path: '', state: 'unknown' }));
 
+  const shown = useRef<LibraryIndex | null>(null);
   const load = () => {
     setLoadError(null);
     loadLibrary()
@@ -88,10 +104,45 @@ export function App({ bridge, player, notices }: { bridge: Bridge; player: Playe
         const index = buildIndex(lib);
         metrics.indexMs = performance.now() - fetched;
         metrics.elementCount = index.elements.length;
+        if (shown.current) keepPlace(shown.current, index);
+        shown.current = index;
         setLibrary({ index, searcher: new Searcher(index) });
       })
       .catch((e) => setLoadError(String(e?.message ?? e)));
   };
+
+  // A library read again (a rescan, a change on disk) keeps the producer where they were: the
+  // open pack, the selection and the playing row follow their pack and element by id and name.
+  const keepPlace = (old: LibraryIndex, next: LibraryIndex) => {
+    const s = current.current;
+    const moved = (id: number | null) => (id === null || !old.elements[id] ? null : sameElementIn(next, old.elements[id]));
+    if (s.view.kind === 'pack') {
+      const pack = old.packs[s.view.pack] && samePackIn(next, old.packs[s.view.pack].pack.id);
+      setView(pack ? { kind: 'pack', pack: pack.index } : { kind: 'library' });
+    }
+    const selectedPackNow = old.packs[s.selectedPack] && samePackIn(next, old.packs[s.selectedPack].pack.id);
+    setSelectedPack(selectedPackNow ? selectedPackNow.index : -1);
+    setSelectedId(moved(s.selectedId)?.id ?? null);
+    player.followNewIndex(moved);
+  };
+
+  // The revision last asked for: a new one published while the page is open is read again.
+  const requestedRevision = useRef<number | null>(null);
+  useEffect(() => {
+    if (!statusState.known) return;
+    if (!status) {
+      // A plug-in that tells no status answers api/library.json whenever it is asked.
+      if (requestedRevision.current === null) {
+        requestedRevision.current = -1;
+        load();
+      }
+      return;
+    }
+    if (status.state === 'ready' && status.revision !== requestedRevision.current) {
+      requestedRevision.current = status.revision;
+      load();
+    }
+  }, [statusState]);
 
   useEffect(() => {
     loadSettings()
@@ -102,7 +153,6 @@ export function App({ bridge, player, notices }: { bridge: Bridge; player: Playe
         player.setInitialVolume(s.volume);
         if (!s.onboardingCompleted) setOverlay('onboarding');
       });
-    load();
     loadFolder();
     favourites.load();
   }, []);
@@ -118,8 +168,10 @@ export function App({ bridge, player, notices }: { bridge: Bridge; player: Playe
       .then((answer) => {
         if ((answer as { chosen?: unknown } | null)?.chosen !== true) return;
         setLibrary(null);
+        shown.current = null;
         setView({ kind: 'library' });
-        load();
+        // With a status the new folder's index arrives as a new revision; without one, ask now.
+        if (!libraryStatus.state.get().status) load();
       })
       .catch(() => {})
       .finally(() => {
@@ -346,7 +398,17 @@ export function App({ bridge, player, notices }: { bridge: Bridge; player: Playe
   const elementCount = index?.elements.length ?? 0;
 
   let content;
-  if (loadError) {
+  if (status?.state === 'failed') {
+    content = (
+      <LibraryFolderPanel
+        rootPath={status.libraryPath}
+        folder={{ path: status.libraryPath, state: status.reason ?? 'unreadable' }}
+        onChoose={canChooseFolder ? chooseFolder : undefined}
+        choosing={choosingFolder}
+        onRescan={() => libraryStatus.rescan()}
+      />
+    );
+  } else if (loadError) {
     content = (
       <div class="empty">
         <h2>The library could not be read</h2>
@@ -357,7 +419,12 @@ export function App({ bridge, player, notices }: { bridge: Bridge; player: Playe
       </div>
     );
   } else if (!index) {
-    content = <div class="empty loading">Reading your library…</div>;
+    content = (
+      <div class="empty loading" role="status" data-testid="reading-library">
+        Reading your library…
+        {status?.state === 'scanning' && <span class="scan-progress">{counted(status.packsFound, 'pack')} found</span>}
+      </div>
+    );
   } else if (index.packs.length === 0) {
     content = (
       <LibraryFolderPanel
@@ -407,7 +474,7 @@ export function App({ bridge, player, notices }: { bridge: Bridge; player: Playe
             favourites={favourites}
             onDragOut={(entry) => bridge.emit('startDrag', { alcPath: entry.element.alcPath })}
             handle={(h) => (elementList.current = h)}
-            resetKey={`${view.kind}|${pack?.index ?? 'all'}|${query}|${filter.category}|${filter.key}|${filter.bpm}`}
+            resetKey={`${view.kind}|${pack?.pack.id ?? 'all'}|${query}|${filter.category}|${filter.key}|${filter.bpm}`}
           />
         )}
       </>
@@ -452,6 +519,17 @@ export function App({ bridge, player, notices }: { bridge: Bridge; player: Playe
           {layout === 'grid' ? <ListIcon /> : <GridIcon />}
         </button>
         <span class="rail-space" />
+        {status && (
+          <button
+            class={'icon-button' + (status.state === 'scanning' ? ' busy' : '')}
+            aria-label="Rescan the library"
+            aria-busy={status.state === 'scanning'}
+            title={status.state === 'scanning' ? `Reading the library… ${counted(status.packsFound, 'pack')} found` : 'Rescan the library'}
+            onClick={() => libraryStatus.rescan()}
+          >
+            <RescanIcon />
+          </button>
+        )}
         <button class={'icon-button' + (overlay === 'about' ? ' active' : '')} aria-label="About" title="About" onClick={() => setOverlay('about')}>
           <InfoIcon />
         </button>

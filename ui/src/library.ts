@@ -179,6 +179,18 @@ export function buildIndex(library: Library): LibraryIndex {
   return { rootPath: library.rootPath, packs, elements };
 }
 
+/** The same element in another index of the library (after a rescan), by pack id and name. */
+export function sameElementIn(index: LibraryIndex, entry: ElementEntry): ElementEntry | null {
+  const pack = samePackIn(index, entry.pack.id);
+  if (!pack) return null;
+  for (let i = pack.first; i < pack.first + pack.count; i++) if (index.elements[i].element.name === entry.element.name) return index.elements[i];
+  return null;
+}
+
+export function samePackIn(index: LibraryIndex, packId: string): PackEntry | null {
+  return index.packs.find((p) => p.pack.id === packId) ?? null;
+}
+
 /** "1 element", "2 elements". */
 export function counted(n: number, noun: string): string {
   return `${n.toLocaleString('en')} ${noun}${n === 1 ? '' : 's'}`;

@@ -1,6 +1,7 @@
 import { render } from 'preact';
 import { App } from './App';
 import { connectBridge } from './bridge';
+import { LibraryStatusFeed } from './libraryStatus';
 import { Notices } from './notices';
 import { Player } from './player';
 import './styles.css';
@@ -8,4 +9,5 @@ import './styles.css';
 const bridge = connectBridge();
 const player = new Player(bridge);
 const notices = new Notices(bridge);
-render(<App bridge={bridge} player={player} notices={notices} />, document.getElementById('app')!);
+const libraryStatus = new LibraryStatusFeed(bridge);
+render(<App bridge={bridge} player={player} notices={notices} libraryStatus={libraryStatus} />, document.getElementById('app')!);

@@ -234,6 +234,18 @@ export class Player {
     this.maybeFetchPeaks();
   }
 
+  /**
+   * The library was read again: ids are positions in the new index, so the playing and failed
+   * rows follow their element there (`idOf` gives its new id, or null when it is gone).
+   */
+  followNewIndex(idOf: (oldId: number) => ElementEntry | null): void {
+    const s = this.playback.get();
+    const playing = s.playingId === null ? null : idOf(s.playingId);
+    const failed = s.failedId === null ? null : idOf(s.failedId);
+    if (this.playingEntry) this.playingEntry = playing;
+    this.playback.update({ playingId: playing?.id ?? null, failedId: failed?.id ?? null });
+  }
+
   /** The requested preview cannot start: the row says why instead of waiting for it. */
   private onPreviewFailed(payload: any): void {
     const s = this.playback.get();

@@ -14,6 +14,7 @@ export const InfoIcon = icon(
   'M12 2a10 10 0 1 0 0 20 10 10 0 0 0 0-20zm1 15h-2v-6h2zm0-8h-2V7h2z'
 );
 export const LibraryIcon = icon('M4 4h4v16H4zm6 0h4v16h-4zm5.2 1.1 3.9-1 4 15.5-3.9 1z');
+export const RescanIcon = icon('M12 4a8 8 0 0 1 7.4 5H17v2h6V5h-2v2.6A10 10 0 0 0 2 12h2a8 8 0 0 1 8-8zm8 8a8 8 0 0 1-15.4 3H7v-2H1v6h2v-2.6A10 10 0 0 0 22 12z');
 export const BackIcon = icon('M15.4 5.4 14 4l-8 8 8 8 1.4-1.4L8.8 12z');
 export const SearchIcon = icon(
   'M10 3a7 7 0 0 1 5.6 11.2l5.1 5.1-1.4 1.4-5.1-5.1A7 7 0 1 1 10 3zm0 2a5 5 0 1 0 0 10 5 5 0 0 0 0-10z'

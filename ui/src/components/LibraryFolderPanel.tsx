@@ -15,12 +15,15 @@ export function LibraryFolderPanel({
   folder,
   onChoose,
   choosing = false,
+  onRescan,
 }: {
   rootPath: string;
   folder: LibraryFolder;
   onChoose?: () => void;
   /** The plug-in's folder dialog is open. */
   choosing?: boolean;
+  /** Asks the plug-in to read the folder again (a disk that was not mounted yet, say). */
+  onRescan?: () => void;
 }) {
   const path = folder.path || rootPath;
   const problem = problems[folder.state];
@@ -32,11 +35,18 @@ export function LibraryFolderPanel({
           Lumbra looked for your packs in <code class="path">{path}</code>.
         </p>
         <p>Create it, or choose the folder that holds your pack folders.</p>
-        {onChoose && (
-          <button class="primary" onClick={onChoose} disabled={choosing}>
-            Choose a folder…
-          </button>
-        )}
+        <div class="actions">
+          {onChoose && (
+            <button class="primary" onClick={onChoose} disabled={choosing}>
+              Choose a folder…
+            </button>
+          )}
+          {onRescan && (
+            <button class="secondary" onClick={onRescan}>
+              Look again
+            </button>
+          )}
+        </div>
         <LibraryHelp showWhere={false} />
       </div>
     );

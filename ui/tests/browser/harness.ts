@@ -65,6 +65,8 @@ export interface PageSetup {
   loopbackServer?: boolean;
   /** Answers the API instead of the fixtures (for instance the plug-in's own router). */
   api?: (path: string) => FixtureResponse | null;
+  /** What api/library-status.json answers; without it the route is missing, as in older plug-ins. */
+  libraryStatus?: Record<string, unknown>;
 }
 
 export interface Session {
@@ -75,6 +77,8 @@ export interface Session {
   events(name?: string): Promise<any[]>;
   emit(name: string, payload?: unknown): Promise<void>;
   shot(name: string): Promise<void>;
+  /** How many times the page asked for `path` (below the page root). */
+  requests(path: string): number;
 }
 
 export async function openPage(browser: Browser, setup: PageSetup): Promise<Session> {
@@ -84,6 +88,8 @@ export async function openPage(browser: Browser, setup: PageSetup): Promise<Sess
   if (setup.currentHostBpm !== undefined) state.currentHostBpm = setup.currentHostBpm;
   if (setup.volume !== undefined) state.volume = setup.volume;
   if (setup.hostTempo !== undefined) state.hostTempo = setup.hostTempo;
+  if (setup.libraryStatus) state.libraryStatus = setup.libraryStatus;
+  const requested = new Map<string, number>();
   // Serialised once per library object; a test may swap the library between requests.
   let text = { of: null as Library | null, json: '' };
   const libraryText = () => {
@@ -96,6 +102,7 @@ export async function openPage(browser: Browser, setup: PageSetup): Promise<Sess
   await context.addInitScript({ content: `window.__standinOptions = ${JSON.stringify(standinOptions)};` });
   await context.addInitScript({ path: standinScript });
   const respond = (path: string, postData: string | null): FixtureResponse => {
+    requested.set(path, (requested.get(path) ?? 0) + 1);
     if (path === '__standin/state') {
       applyStandinPatch(state, postData ?? '');
       return { status: 204, contentType: 'text/plain', body: '' };
@@ -146,6 +153,7 @@ export async function openPage(browser: Browser, setup: PageSetup): Promise<Sess
       page.evaluate((n) => (n ? (window as any).__standin.named(n) : (window as any).__standin.events), name),
     emit: (name: string, payload?: unknown) =>
       page.evaluate(([n, p]) => (window as any).__standin.emit(n, p), [name, payload] as const),
+    requests: (path: string) => requested.get(path) ?? 0,
     shot: async (name: string) => {
       if (errors.length) throw new Error('page errors: ' + errors.join('; '));
       await page.screenshot({ path: join(screenshotDir, `${name}.png`) });
