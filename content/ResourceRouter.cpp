@@ -3,6 +3,7 @@
 #include "content/FallbackPage.h"
 #include "content/MimeTypes.h"
 #include "content/PathContainment.h"
+#include "library/LibraryFeedJson.h"
 #include "platform/RegularFile.h"
 #include "support/Utf8.h"
 
@@ -130,6 +131,9 @@ std::optional<web::Resource> ResourceRouter::handleRequest (std::string_view pat
 
     if (p == "api/library.json")
         return jsonResource (libraryJson());
+
+    if (p == "api/library-packs.json")
+        return jsonResource (alc::libraryPacksToJson (contentProvider().getLibrary()));
 
     if (p == "api/waveform-peaks")
         return jsonResource (peaksToJson (waveformPeaks()));

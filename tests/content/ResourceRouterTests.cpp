@@ -146,6 +146,28 @@ TEST_F (RouterTest, SystemInfoIsTheCallbacksObjectAsJson)
     EXPECT_EQ (bodyFor ("/api/system-info.json"), juce::JSON::toString (systemInfo).toStdString());
 }
 
+TEST_F (RouterTest, ThePacksFeedListsTheProvidersPacksWithTheirElementCounts)
+{
+    const auto& library = provider.getLibrary();
+    ASSERT_FALSE (library.packs.empty());
+
+    const auto resource = request ("/api/library-packs.json");
+    ASSERT_TRUE (resource.has_value());
+    EXPECT_EQ (resource->mimeType, "application/json");
+
+    const auto body = bodyOf (*resource);
+    const auto feed = juce::JSON::parse (juce::String::fromUTF8 (body.data(), (int) body.size()));
+    const auto* packs = feed["packs"].getArray();
+    ASSERT_NE (packs, nullptr);
+    ASSERT_EQ (packs->size(), (int) library.packs.size());
+    for (int i = 0; i < packs->size(); ++i)
+    {
+        EXPECT_EQ (packs->getReference (i)["id"].toString().toStdString(), library.packs[(size_t) i].id);
+        EXPECT_EQ ((int) packs->getReference (i)["elementCount"], (int) library.packs[(size_t) i].elements.size());
+    }
+    EXPECT_FALSE (request ("/api/library-packs.json?x=1").has_value());
+}
+
 TEST_F (RouterTest, PeaksAreWrittenWithSixDecimalsAndZeroForValuesThatAreNotFinite)
 {
     struct Case
