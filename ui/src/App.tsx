@@ -6,6 +6,7 @@ import {
   defaultSettings,
   libraryFolderOf,
   loadLibrary,
+  loadLibraryPacks,
   loadSettings,
   loadSystemInfo,
   type GlobalSettings,
@@ -56,6 +57,8 @@ type Overlay = 'about' | 'onboarding' | null;
 interface Loaded {
   index: LibraryIndex;
   searcher: Searcher;
+  /** False while only the packs are known: their elements are on their way. */
+  complete: boolean;
 }
 
 export function App({
@@ -96,17 +99,31 @@ export function App({
       .catch(() => setFolder({ path: '', state: 'unknown' }));
 
   const shown = useRef<LibraryIndex | null>(null);
+  const show = (index: LibraryIndex, complete: boolean) => {
+    if (shown.current) keepPlace(shown.current, index);
+    shown.current = index;
+    setLibrary({ index, searcher: new Searcher(index), complete });
+  };
   const load = () => {
     setLoadError(null);
-    loadLibrary()
+    // With nothing on screen yet, the packs come first: a big library's whole document takes
+    // seconds to arrive and parse, its packs alone a few milliseconds. A library already shown
+    // stays until the whole new one is here.
+    const packsFirst: Promise<unknown> = shown.current
+      ? Promise.resolve()
+      : loadLibraryPacks()
+          .then((packs) => {
+            if (packs && !shown.current) show(buildIndex(packs), false);
+          })
+          .catch(() => {});
+    packsFirst
+      .then(() => loadLibrary())
       .then((lib) => {
         const fetched = performance.now();
         const index = buildIndex(lib);
         metrics.indexMs = performance.now() - fetched;
         metrics.elementCount = index.elements.length;
-        if (shown.current) keepPlace(shown.current, index);
-        shown.current = index;
-        setLibrary({ index, searcher: new Searcher(index) });
+        show(index, true);
       })
       .catch((e) => setLoadError(String(e?.message ?? e)));
   };
@@ -186,6 +203,8 @@ export function App({
     // Two frames: the first runs before the browser paints the committed list.
     requestAnimationFrame(() =>
       requestAnimationFrame(() => {
+        metrics.firstPacksMs ??= performance.now();
+        if (!library.complete) return;
         metrics.firstRenderMs ??= performance.now();
         prepareSearch(library.index).then(() => (metrics.searchReadyMs ??= performance.now()));
       })
@@ -425,6 +444,15 @@ export function App({
         {status?.state === 'scanning' && <span class="scan-progress">{counted(status.packsFound, 'pack')} found</span>}
       </div>
     );
+  } else if (!library.complete && (pack || view.kind !== 'library' || queryTerms(query).length > 0)) {
+    content = (
+      <>
+        {pack && <PackHeader entry={pack} />}
+        <div class="empty loading" role="status" data-testid="reading-elements">
+          Reading the elements…
+        </div>
+      </>
+    );
   } else if (index.packs.length === 0) {
     content = (
       <LibraryFolderPanel
@@ -608,7 +636,7 @@ function PackHeader({ entry }: { entry: PackEntry }) {
       <Cover pack={p} />
       <div class="pack-text">
         <h2 class="pack-name">{p.name}</h2>
-        <span class="pack-meta">{[p.key && keyLabel(p.key), `${p.bpm} BPM`, `v${p.version}`, counted(entry.count, 'element')].filter(Boolean).join(' · ')}</span>
+        <span class="pack-meta">{[p.key && keyLabel(p.key), `${p.bpm} BPM`, `v${p.version}`, counted(p.elementCount ?? entry.count, 'element')].filter(Boolean).join(' · ')}</span>
         <span class="pack-meta">{[p.author && `by ${p.author}`, p.genre].filter(Boolean).join(' · ')}</span>
         {p.checkedBy && <span class="pack-meta checked">Checked by {p.checkedBy}</span>}
       </div>

@@ -59,6 +59,18 @@ export async function loadLibrary(): Promise<Library> {
   return library;
 }
 
+/**
+ * The packs without their elements (api/library-packs.json), or null from a plug-in without
+ * that route: a few hundred kilobytes where the whole library is tens of megabytes.
+ */
+export async function loadLibraryPacks(): Promise<Library | null> {
+  const response = await fetch('api/library-packs.json', { cache: 'no-store' });
+  if (!response.ok) return null;
+  const text = await response.text();
+  metrics.packsBytes = text.length;
+  return readLibrary(JSON.parse(text));
+}
+
 export async function loadSettings(): Promise<GlobalSettings> {
   const v = (await fetchJson('api/global-settings.json')) as Record<string, unknown>;
   const text = (x: unknown, fallback: string) => (typeof x === 'string' ? x : fallback);

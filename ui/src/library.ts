@@ -27,6 +27,8 @@ export interface LibraryPack {
   genre: string;
   coverPath: string;
   elements: LibraryElement[];
+  /** How many elements the pack has: also known while only the packs were read. */
+  elementCount?: number;
 }
 
 export interface Library {
@@ -126,6 +128,7 @@ export function readLibrary(json: unknown): Library {
       checkedBy: shown(p?.checkedBy),
       genre: shown(p?.genre),
       coverPath: str(p?.coverPath),
+      elementCount: Array.isArray(p?.elements) ? p.elements.length : Math.max(0, int(p?.elementCount)),
       elements: (Array.isArray(p?.elements) ? p.elements : []).map(
         (e: any): LibraryElement => ({
           name: shown(e?.name),

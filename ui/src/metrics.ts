@@ -8,6 +8,11 @@ export interface Metrics {
   libraryBytes?: number;
   indexMs?: number;
   elementCount?: number;
+  /** When the first pack names were painted (from the packs feed when the plug-in has it). */
+  firstPacksMs?: number;
+  /** Characters of the packs feed received. */
+  packsBytes?: number;
+  /** When the whole library was painted, elements and all. */
   firstRenderMs?: number;
   /** When every element's search text was built (after the first render). */
   searchReadyMs?: number;

@@ -56,7 +56,7 @@ function PackCard({ entry, selected, onOpen }: { entry: PackEntry; selected: boo
         <span class="pack-meta">{[p.key && keyLabel(p.key), `${p.bpm} BPM`, `v${p.version}`].filter(Boolean).join(' · ')}</span>
         <span class="pack-meta">{[p.author, p.genre].filter(Boolean).join(' · ') || '\u00a0'}</span>
         <span class="pack-meta">
-          <span class="pack-count">{counted(entry.count, 'element')}</span>
+          <span class="pack-count">{counted(p.elementCount ?? entry.count, 'element')}</span>
           {p.checkedBy && <span class="checked"> · checked by {p.checkedBy}</span>}
         </span>
       </span>

@@ -67,6 +67,10 @@ export interface PageSetup {
   api?: (path: string) => FixtureResponse | null;
   /** What api/library-status.json answers; without it the route is missing, as in older plug-ins. */
   libraryStatus?: Record<string, unknown>;
+  /** False: no api/library-packs.json, as in older plug-ins. */
+  packsFeed?: boolean;
+  /** Holds the answer to api/library.json until the test releases it. */
+  holdLibrary?: Promise<void>;
 }
 
 export interface Session {
@@ -89,6 +93,7 @@ export async function openPage(browser: Browser, setup: PageSetup): Promise<Sess
   if (setup.volume !== undefined) state.volume = setup.volume;
   if (setup.hostTempo !== undefined) state.hostTempo = setup.hostTempo;
   if (setup.libraryStatus) state.libraryStatus = setup.libraryStatus;
+  if (setup.packsFeed !== undefined) state.packsFeed = setup.packsFeed;
   const requested = new Map<string, number>();
   // Serialised once per library object; a test may swap the library between requests.
   let text = { of: null as Library | null, json: '' };
@@ -132,7 +137,9 @@ export async function openPage(browser: Browser, setup: PageSetup): Promise<Sess
       const request = route.request();
       const url = new URL(request.url());
       if (url.origin + '/' !== origin) return route.abort();
-      const answer = respond(url.pathname.replace(/^\//, ''), request.postData());
+      const path = url.pathname.replace(/^\//, '');
+      if (path === 'api/library.json' && setup.holdLibrary) await setup.holdLibrary;
+      const answer = respond(path, request.postData());
       return route.fulfill({ status: answer.status, contentType: answer.contentType, body: Buffer.from(answer.body) });
     });
   }

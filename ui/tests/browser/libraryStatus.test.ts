@@ -126,4 +126,33 @@ describe('the library as the plug-in reads it', () => {
     expect(await page.locator('.pack').count()).toBe(4);
     await s.context.close();
   });
+
+  test('the packs show before the whole library arrives; a pack opened meanwhile fills in when it does', async () => {
+    let release!: () => void;
+    const held = new Promise<void>((done) => (release = done));
+    const s = await openPage(browser, { library: handmadeLibrary(), holdLibrary: held });
+    const { page } = s;
+    const drive = page.locator('.pack', { hasText: 'Midnight Drive' });
+    await drive.waitFor();
+    expect(await drive.locator('.pack-count').textContent()).toBe('4 elements');
+    expect(s.requests('api/library-packs.json')).toBe(1);
+
+    await drive.click();
+    await page.getByTestId('reading-elements').waitFor();
+    expect(await page.locator('.pack-header .pack-name').textContent()).toBe('Midnight Drive');
+    await s.shot('library-packs-first');
+
+    release();
+    await page.locator('.element', { hasText: 'Drums Funk Break' }).waitFor();
+    expect(await page.locator('.element').count()).toBe(4);
+    expect(await page.getByTestId('reading-elements').count()).toBe(0);
+    await s.context.close();
+
+    // A plug-in without the packs feed: the whole library, as before.
+    const older = await openPage(browser, { library: handmadeLibrary(), packsFeed: false });
+    await older.page.locator('.pack').first().waitFor();
+    expect(await older.page.locator('.pack').count()).toBe(3);
+    expect(await older.page.locator('.pack', { hasText: 'Midnight Drive' }).locator('.pack-count').textContent()).toBe('4 elements');
+    await older.context.close();
+  });
 });
