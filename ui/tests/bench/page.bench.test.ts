@@ -21,22 +21,24 @@ afterAll(async () => {
 const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const runs = 3;
 
-async function measure(elements: number) {
-  const library = generateLibrary({ packs: elements / 100, elementsPerPack: 100 });
+async function measure(elements: number, packsFeed = true) {
+  const library = generateLibrary({ packs: elements / 50, elementsPerPack: 50 });
   const samples: Record<string, number[]> = {};
   const add = (k: string, v: number) => (samples[k] ??= []).push(v);
   for (let r = 0; r < runs; r++) {
-    const s = await openPage(browser, { library, loopbackServer: true });
+    const s = await openPage(browser, { library, loopbackServer: true, packsFeed });
     const { page } = s;
     await page.waitForFunction(() => (window as any).__vorlaMetrics?.firstRenderMs !== undefined, null, { timeout: 30000 });
     await page.waitForFunction(() => (window as any).__vorlaMetrics?.searchReadyMs !== undefined, null, { timeout: 30000 });
     const m = await page.evaluate(() => (window as any).__vorlaMetrics);
+    add('first pack names (ms after navigation)', m.firstPacksMs);
     add('first render (ms after navigation)', m.firstRenderMs);
     add('search ready (ms after navigation)', m.searchReadyMs);
     add('library transfer', m.libraryTransferMs);
     add('library JSON parse', m.libraryParseMs);
     add('index build', m.indexMs);
     add('library MB', m.libraryBytes / 1e6);
+    add('packs feed MB', (m.packsBytes ?? 0) / 1e6);
     // Type a query key by key; each keystroke is timed from the input event to the next frame.
     const perKey: number[] = await page.evaluate(async (query) => {
       const input = document.querySelector('input[type=search]') as HTMLInputElement;
@@ -78,14 +80,22 @@ function shippedSize() {
   return { raw, gzip };
 }
 
+// 10 and 1,000 packs of 50 elements; the large library also without the packs feed (the whole
+// document first), which is how the first pack names arrived before the feed.
 test('page figures', async () => {
   const baseline = await measure(500);
   const large = await measure(50000);
+  const whole = await measure(50000, false);
+  const column = (v: number) => v.toFixed(1).padStart(11);
   const lines = Object.keys(large).map(
-    (k) => `${k.padEnd(42)} ${baseline[k].toFixed(1).padStart(9)} ${large[k].toFixed(1).padStart(9)}   x${(large[k] / baseline[k]).toFixed(1)}`
+    (k) => `${k.padEnd(42)}${column(baseline[k])}${column(large[k])}${column(whole[k])}   x${(large[k] / baseline[k]).toFixed(1)}`
   );
   const size = shippedSize();
   console.log(
-    [`${'median of ' + runs + ' runs'.padEnd(30)}      500 el.  50000 el.  ratio`, ...lines, `shipped page: ${size.raw} bytes, ${size.gzip} bytes gzipped`].join('\n')
+    [
+      `${('median of ' + runs + ' runs').padEnd(42)}   10 packs 1000 packs  1000, no feed  ratio`,
+      ...lines,
+      `shipped page: ${size.raw} bytes, ${size.gzip} bytes gzipped`,
+    ].join('\n')
   );
-}, 300000);
+}, 600000);
