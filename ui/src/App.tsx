@@ -104,7 +104,11 @@ export function App({
     shown.current = index;
     setLibrary({ index, searcher: new Searcher(index), complete });
   };
+  // Only the latest reading is shown: an older one that answers late would bring back the past.
+  const latestLoad = useRef(0);
   const load = () => {
+    const reading = ++latestLoad.current;
+    const isLatest = () => reading === latestLoad.current;
     setLoadError(null);
     // With nothing on screen yet, the packs come first: a big library's whole document takes
     // seconds to arrive and parse, its packs alone a few milliseconds. A library already shown
@@ -113,19 +117,20 @@ export function App({
       ? Promise.resolve()
       : loadLibraryPacks()
           .then((packs) => {
-            if (packs && !shown.current) show(buildIndex(packs), false);
+            if (packs && !shown.current && isLatest()) show(buildIndex(packs), false);
           })
           .catch(() => {});
     packsFirst
       .then(() => loadLibrary())
       .then((lib) => {
+        if (!isLatest()) return;
         const fetched = performance.now();
         const index = buildIndex(lib);
         metrics.indexMs = performance.now() - fetched;
         metrics.elementCount = index.elements.length;
         show(index, true);
       })
-      .catch((e) => setLoadError(String(e?.message ?? e)));
+      .catch((e) => isLatest() && setLoadError(String(e?.message ?? e)));
   };
 
   // A library read again (a rescan, a change on disk) keeps the producer where they were: the
@@ -186,6 +191,7 @@ export function App({
         if ((answer as { chosen?: unknown } | null)?.chosen !== true) return;
         setLibrary(null);
         shown.current = null;
+        latestLoad.current++;
         setView({ kind: 'library' });
         // With a status the new folder's index arrives as a new revision; without one, ask now.
         if (!libraryStatus.state.get().status) load();

@@ -82,6 +82,11 @@ describe.skipIf(!lumbra)('the page on the plug-in router', () => {
     expect(packs.map((p) => p.name)).toContain('C++ Tools');
     await page.locator('.pack').first().waitFor();
     expect(await page.locator('.pack .pack-name').allTextContents()).toEqual(packs.map((p) => p.name));
+    // The packs came first from the router's packs feed, their counts as the whole document has them.
+    expect(s.requests('api/library-packs.json')).toBe(1);
+    expect(await page.locator('.pack .pack-count').allTextContents()).toEqual(
+      packs.map((p) => `${p.elements.length} element${p.elements.length === 1 ? '' : 's'}`)
+    );
     // Every cover the scan found arrives, the one with "+" in its name included.
     await page.waitForFunction(
       (n) => [...document.querySelectorAll('img.cover')].filter((i) => (i as HTMLImageElement).naturalWidth > 0).length === n,
