@@ -27,7 +27,7 @@ export interface LibraryPack {
   genre: string;
   coverPath: string;
   elements: LibraryElement[];
-  /** How many elements the pack has: also known while only the packs were read. */
+  /** How many elements the pack has, as the packs feed tells it before the elements arrive. */
   elementCount?: number;
 }
 
@@ -128,7 +128,8 @@ export function readLibrary(json: unknown): Library {
       checkedBy: shown(p?.checkedBy),
       genre: shown(p?.genre),
       coverPath: str(p?.coverPath),
-      elementCount: Array.isArray(p?.elements) ? p.elements.length : Math.max(0, int(p?.elementCount)),
+      // Only the packs feed says it; a pack of the whole document counts its elements.
+      ...(Array.isArray(p?.elements) ? {} : { elementCount: Math.max(0, int(p?.elementCount)) }),
       elements: (Array.isArray(p?.elements) ? p.elements : []).map(
         (e: any): LibraryElement => ({
           name: shown(e?.name),

@@ -1,5 +1,5 @@
 import { describe, expect, test } from 'vitest';
-import { generateLibrary, handmadeLibrary, libraryJson } from '../../fixtures/library';
+import { generateLibrary, handmadeLibrary, libraryJson, libraryPacksJson } from '../../fixtures/library';
 import {
   applyFilter,
   buildIndex,
@@ -39,6 +39,17 @@ describe('reading library.json', () => {
     expect(lib.packs[0].elements[1].name).toBe('');
     expect(readLibrary(null)).toEqual({ rootPath: '', packs: [] });
     expect(readLibrary({ packs: 'none' }).packs).toEqual([]);
+  });
+
+  test('the packs feed gives packs without elements, each with its count', () => {
+    const lib = handmadeLibrary();
+    const feed = JSON.parse(libraryPacksJson(lib));
+    const packs = readLibrary(feed).packs;
+    expect(packs.map((p) => p.elementCount)).toEqual(lib.packs.map((p) => p.elements.length));
+    expect(packs.map(({ elementCount, ...p }) => p)).toEqual(lib.packs.map((p) => ({ ...p, elements: [] })));
+    // A count that is no count reads as 0.
+    const odd = readLibrary({ packs: [{ elementCount: -3 }, { elementCount: '12' }, { elementCount: 2.9 }] }).packs;
+    expect(odd.map((p) => p.elementCount)).toEqual([0, 0, 2]);
   });
 });
 
