@@ -330,3 +330,55 @@ TEST (PreviewController, APlayOvertakesARunningPrefetchWhichIsNotKept)
     EXPECT_LT (load.watch->bytesRead.load(), load.render.getSize() / 2) << "it stopped mid-decode";
     EXPECT_EQ (load.engine->getLoopCache().getNumLoops(), 1u) << "only the played loop is cached";
 }
+
+TEST (PreviewController, ATempoCrossingPreparesTheNewRenderAheadAndComesBackToTheCachedOne)
+{
+    const auto folder = testing_utilities::freshFolder ("tempo-crossing");
+    alc::RenderMap renders;
+    for (const auto [bpm, seed] : {std::pair {120, 1}, std::pair {133, 2}})
+        renders[bpm] = audio_fixtures::writeWav (folder.getChildFile (juce::String (bpm) + ".wav"),
+                                                 audio_fixtures::makeNoise (2, 30000, seed), 44100.0)
+                           .getFullPathName()
+                           .toStdString();
+
+    auto opened = std::make_shared<std::vector<std::string>>();
+    alc::PreviewEngine engine (
+        [opened] (const std::string& path) -> std::unique_ptr<juce::InputStream>
+        {
+            opened->push_back (path);
+            return alc::platform::RegularFileInputStream::open (path);
+        });
+    engine.prepare (44100.0, 512);
+    alc::PreviewController controller (engine);
+
+    const auto play = [&]
+    {
+        juce::WaitableEvent loaded;
+        controller.addJob (
+            [&]
+            {
+                controller.loadRenders (renders);
+                loaded.signal();
+            });
+        ASSERT_TRUE (loaded.wait (5000));
+        ASSERT_TRUE (controller.isPlaying());
+    };
+
+    play();
+    const auto peaksAt120 = controller.getWaveformPeaks();
+
+    // The host crosses to 133: what the page asks to prepare now is prepared for 133.
+    controller.notifyBpmChanged (133);
+    controller.prefetch ({renders});
+    for (int i = 0; i < 5000 && engine.getLoopCache().getNumLoops() < 2; ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    EXPECT_EQ (*opened, (std::vector<std::string> {renders[120], renders[133]}));
+
+    play();
+    EXPECT_NE (controller.getWaveformPeaks(), peaksAt120) << "the 133 render plays";
+
+    controller.notifyBpmChanged (120);
+    play();
+    EXPECT_EQ (controller.getWaveformPeaks(), peaksAt120);
+    EXPECT_EQ (opened->size(), 2u) << "each render was decoded once";
+}

@@ -44,7 +44,7 @@ import {
 import { metrics } from './metrics';
 import { keyLabel } from './musicalKeys';
 import type { Notices } from './notices';
-import type { Player } from './player';
+import { neighboursOf, type Player } from './player';
 import { useStore } from './store';
 
 type View = { kind: 'library' } | { kind: 'pack'; pack: number } | { kind: 'favourites' };
@@ -204,6 +204,14 @@ export function App({ bridge, player, notices }: { bridge: Bridge; player: Playe
     if (player.playback.get().playingId === entry.id) player.stop();
     else player.play(entry);
   };
+
+  // The plug-in prepares what the arrow keys reach next while the producer listens, and the
+  // selection itself too: after a tempo change it is auditioned again, from another render.
+  useEffect(() => {
+    if (!entries || selectedId === null) return;
+    const at = entries.findIndex((e) => e.id === selectedId);
+    if (at >= 0) player.prefetch([entries[at], ...neighboursOf(entries, at)]);
+  }, [entries, selectedId, tempo.followedBpm, player]);
 
   // The keyboard handler is installed once; it reads the current state through this ref.
   const current = useRef({ entries, packs, selectedId, selectedPack, overlay, layout, view, query });
