@@ -182,8 +182,8 @@ public:
         double soundedMs = 0.0;
     };
 
-    /** Plays element index as a click does, optionally telling its neighbours as the page
-        does; nothing when it never sounds.
+    /** Plays element index as a click does, optionally telling the plug-in what the page
+        then asks to prepare (the element and its neighbours); nothing when it never sounds.
     */
     std::optional<Start> play (int index, bool withNeighbours = false)
     {
@@ -191,7 +191,7 @@ public:
         const auto asked = host->arm();
         alc::page::requestPreview (controller(), playPayload (index), listed);
         if (withNeighbours)
-            alc::page::requestPrefetch (controller(), prefetchPayload ({index + 1, index - 1}), listed);
+            alc::page::requestPrefetch (controller(), prefetchPayload ({index, index + 1, index - 1}), listed);
 
         std::optional<Clock::time_point> installed;
         const auto deadline = asked + std::chrono::seconds (10);

@@ -40,6 +40,8 @@ void loadLoopUnder44k (benchmark::State& state)
 {
     alc::PreviewEngine engine;
     engine.prepare (44100.0, blockSize);
+    // Every iteration prepares the loop: none is kept for the next.
+    engine.getLoopCache().setBudget (0);
     const auto path = renderFile (state.range (0) == 1).getFullPathName().toStdString();
 
     for (auto _ : state)
@@ -202,22 +204,25 @@ public:
         ConsoleReporter::Finalize();
         auto& out = GetOutputStream();
 
+        // The preparation resamples on a second thread while it decodes: the wall time is what
+        // the producer waits for, the CPU time of all threads the work it costs.
         for (const auto* fixture : {"0", "1"})
         {
-            const auto decode = cpuTimes.find (std::string ("decodeAlone/") + fixture);
-            const auto load = cpuTimes.find (std::string ("loadLoopUnder44k/") + fixture);
-            if (decode != cpuTimes.end() && load != cpuTimes.end())
+            const auto decode = std::string ("decodeAlone/") + fixture;
+            const auto load = std::string ("loadLoopUnder44k/") + fixture;
+            if (wallTimes.count (decode) != 0 && wallTimes.count (load) != 0)
                 out << "loadLoop / decode alone (" << (fixture[0] == '0' ? "tone" : "groove")
-                    << "): " << load->second / decode->second << " (goal <= 1.15)\n";
+                    << "): " << wallTimes[load] / wallTimes[decode] << " in wall time (goal <= 1.15), "
+                    << cpuTimes[load] / cpuTimes[decode] << " in CPU time\n";
         }
 
-        // A click is timed in wall time, which is what the producer waits; the decoder alone is
-        // one thread's work, so its CPU time is its wall time on an idle core.
+        // A click is timed in wall time, which is what the producer waits, against the wall time
+        // of decoding the 32 beats it needs (the whole 16 s render).
         for (const auto* fixture : {"0", "1"})
         {
-            const auto decode = cpuTimes.find (std::string ("decodeAlone/") + fixture);
+            const auto decode = wallTimes.find (std::string ("decodeAlone/") + fixture);
             const auto click = wallTimes.find (std::string ("clickToSound/") + fixture);
-            if (decode != cpuTimes.end() && click != wallTimes.end())
+            if (decode != wallTimes.end() && click != wallTimes.end())
                 out << "click to sound / decode alone (" << (fixture[0] == '0' ? "tone" : "groove")
                     << "): " << click->second / decode->second << " (" << click->second * 1000.0 << " ms against "
                     << decode->second * 1000.0 << " ms)\n";
@@ -254,10 +259,19 @@ private:
 
 // Argument 0: the pure tone, 1: the groove.
 // Medians of several repetitions, as other work on the machine disturbs single runs.
-BENCHMARK (decodeAlone)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->Repetitions (7)->ReportAggregatesOnly (true);
+BENCHMARK (decodeAlone)
+    ->Arg (0)
+    ->Arg (1)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit (benchmark::kMillisecond)
+    ->Repetitions (7)
+    ->ReportAggregatesOnly (true);
 BENCHMARK (loadLoopUnder44k)
     ->Arg (0)
     ->Arg (1)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
     ->Unit (benchmark::kMillisecond)
     ->Repetitions (7)
     ->ReportAggregatesOnly (true);
