@@ -12,6 +12,10 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+
+#include <pthread.h>
+#include <sched.h>
+#include <time.h>
 #include <unistd.h>
 
 // From the page's "playElement" reaching the editor's handler to the first block of the
@@ -66,12 +70,33 @@ public:
         return Clock::time_point (Clock::duration (soundAt.load()));
     }
 
-    /** The longest block in milliseconds since the last call. */
-    double takeWorstBlockMs() { return worstBlockNs.exchange (0) / 1.0e6; }
+    /** The longest block since the last call, in milliseconds of wall time (which includes
+        any time the thread was preempted) and of the thread's own CPU time.
+    */
+    std::pair<double, double> takeWorstBlockMs()
+    {
+        return {worstBlockNs.exchange (0) / 1.0e6, worstBlockCpuNs.exchange (0) / 1.0e6};
+    }
+
+    /** Whether the thread plays at a real-time priority, as a host's audio thread does. */
+    bool isRealtime() const { return realtime.load(); }
 
 private:
+    static std::int64_t threadCpuNs()
+    {
+        timespec now {};
+        ::clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+        return (std::int64_t) now.tv_sec * 1000000000 + now.tv_nsec;
+    }
+
     void run()
     {
+        // Hosts run their audio thread at a real-time priority; without the right to, the
+        // figures include preemption by whatever else the machine runs.
+        sched_param priority {};
+        priority.sched_priority = 70;
+        realtime = ::pthread_setschedparam (::pthread_self(), SCHED_FIFO, &priority) == 0;
+
         juce::AudioBuffer<float> block (2, hostBlock);
         juce::MidiBuffer midi;
         auto next = Clock::now();
@@ -81,12 +106,16 @@ private:
             next += std::chrono::duration_cast<Clock::duration> (blockPeriod);
             block.clear();
             const auto start = Clock::now();
+            const auto startCpu = threadCpuNs();
             processor.processBlock (block, midi);
+            const auto costCpu = threadCpuNs() - startCpu;
             const auto end = Clock::now();
 
             const auto cost = std::chrono::duration_cast<std::chrono::nanoseconds> (end - start).count();
             if (cost > worstBlockNs.load())
                 worstBlockNs = cost;
+            if (costCpu > worstBlockCpuNs.load())
+                worstBlockCpuNs = costCpu;
 
             if (armed.load() && block.getMagnitude (0, hostBlock) > 0.0f)
             {
@@ -103,6 +132,8 @@ private:
     std::atomic<bool> armed {false};
     std::atomic<Clock::rep> soundAt {0};
     std::atomic<std::int64_t> worstBlockNs {0};
+    std::atomic<std::int64_t> worstBlockCpuNs {0};
+    std::atomic<bool> realtime {false};
     std::thread thread;
 };
 
@@ -270,18 +301,21 @@ void reAudition (benchmark::State& state)
                });
 }
 
-/** Down-arrow auditions: each element plays with its neighbours prefetched, then the producer
-    listens for 300 ms before moving on. The preview is stopped before each move only so that
-    the next start can be seen in the output. Counters: the audio thread's longest block while
-    the prefetches ran, in milliseconds and as a share of the block's duration.
+/** Down-arrow auditions: each element plays with what the page then asks to prepare, then the
+    producer listens for 500 ms before moving on. The preview is stopped before each move only
+    so that the next start can be seen in the output. Counters: the share of moves whose loop
+    was installed within one block ("ahead_pct": prepared ahead), and the audio thread's longest
+    block while the prefetches ran, in wall time, as a share of the block's duration, and in
+    the thread's CPU time.
 */
 void arrowKeys (benchmark::State& state)
 {
     Session session;
     int element = 1;
     session.play (element, true);
-    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+    std::this_thread::sleep_for (std::chrono::milliseconds (500));
     session.audioThread().takeWorstBlockMs();
+    int ahead = 0;
 
     timeSteps (state,
                [&]() -> std::optional<Session::Start>
@@ -289,14 +323,19 @@ void arrowKeys (benchmark::State& state)
                    if (! session.silence())
                        return std::nullopt;
                    element = element + 1 < elementCount ? element + 1 : 1;
-                   const auto ms = session.play (element, true);
-                   std::this_thread::sleep_for (std::chrono::milliseconds (300));
-                   return ms;
+                   const auto start = session.play (element, true);
+                   if (start.has_value() && start->installedMs < blockPeriod.count() * 1000.0)
+                       ++ahead;
+                   std::this_thread::sleep_for (std::chrono::milliseconds (500));
+                   return start;
                });
 
-    const auto worst = session.audioThread().takeWorstBlockMs();
-    state.counters["worst_block_ms"] = worst;
-    state.counters["worst_block_pct"] = worst / (blockPeriod.count() * 1000.0) * 100.0;
+    const auto [worstWall, worstCpu] = session.audioThread().takeWorstBlockMs();
+    state.counters["ahead_pct"] = 100.0 * ahead / (double) state.iterations();
+    state.counters["worst_block_ms"] = worstWall;
+    state.counters["worst_block_pct"] = worstWall / (blockPeriod.count() * 1000.0) * 100.0;
+    state.counters["worst_block_cpu_ms"] = worstCpu;
+    state.counters["realtime_thread"] = session.audioThread().isRealtime() ? 1.0 : 0.0;
 }
 
 double residentMegabytes()

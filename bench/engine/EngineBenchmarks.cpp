@@ -293,6 +293,8 @@ std::string isolateHome()
     ::setenv ("XDG_DATA_HOME", (pattern + "/.local/share").c_str(), 1);
     ::setenv ("XDG_CACHE_HOME", (pattern + "/.cache").c_str(), 1);
     ::unsetenv ("XDG_MUSIC_DIR");
+    // Nothing here draws; a display would only tie the run to an X server's life.
+    ::unsetenv ("DISPLAY");
     return pattern;
 }
 
