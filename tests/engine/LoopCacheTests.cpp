@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <atomic>
 #include <cstring>
 #include <fstream>
@@ -114,7 +117,10 @@ TEST_F (LoopCacheTest, AChangedFileIsNeverServedStale)
     // replaced by another file under the same name: each time the new audio plays.
     engine.prepare (48000.0, 512);
     auto render = noiseRender ("render.wav", 4);
-    const auto modified = render.getLastModificationTime();
+    struct stat before
+    {
+    };
+    ASSERT_EQ (::stat (pathOf (render).c_str(), &before), 0);
     ASSERT_NE (engine.loadLoop (pathOf (render), 120), nullptr);
 
     // Rewritten through the same file (same inode), as an editor saving in place does.
@@ -127,7 +133,15 @@ TEST_F (LoopCacheTest, AChangedFileIsNeverServedStale)
         out.write (static_cast<const char*> (bytes.getData()), (std::streamsize) bytes.getSize());
         ASSERT_TRUE (out.good());
     }
-    ASSERT_TRUE (render.setLastModificationTime (modified));
+    // To the nanosecond: only the change time, which no program can set, still tells.
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ (::utimensat (AT_FDCWD, pathOf (render).c_str(), times, 0), 0);
+    struct stat after
+    {
+    };
+    ASSERT_EQ (::stat (pathOf (render).c_str(), &after), 0);
+    ASSERT_EQ (after.st_ino, before.st_ino);
+    ASSERT_EQ (after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
 
     const auto afterRewrite = engine.loadLoop (pathOf (render), 120);
     ASSERT_NE (afterRewrite, nullptr);
