@@ -6,7 +6,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <new>
+#include <optional>
+#include <system_error>
+#include <thread>
 
 namespace alc
 {
@@ -53,20 +58,113 @@ namespace
         return std::nullopt;
     }
 
-    /** Reads frames [0, numFrames) of reader into decoded, chunk by chunk; false when stopped. */
-    bool decode (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& decoded, const LoopRequest& request)
+    /** Resamples decoded by ratio into all of resampled on a thread of its own while the
+        loading thread decodes: each chunk of output waits only for the input it reads, so
+        resampling ends about one chunk after decoding does. The chunks are those of a
+        resampling after decoding, so the output is the same.
+    */
+    class ResamplingWorker
+    {
+    public:
+        ResamplingWorker (const juce::AudioBuffer<float>& decodedToRead, juce::AudioBuffer<float>& resampledToWrite,
+                          double ratioToUse, const LoopRequest& requestToObey)
+            : decoded (decodedToRead),
+              resampled (resampledToWrite),
+              ratio (ratioToUse),
+              request (requestToObey),
+              thread ([this] { run(); })
+        {
+        }
+
+        /** Never returns before the thread has, so the buffers it uses outlive it. */
+        ~ResamplingWorker()
+        {
+            {
+                const std::lock_guard lock (mutex);
+                abandoned = true;
+            }
+            inputArrived.notify_one();
+            if (thread.joinable())
+                thread.join();
+        }
+
+        /** The first frames of decoded hold their final samples now. */
+        void inputDecoded (int frames)
+        {
+            {
+                const std::lock_guard lock (mutex);
+                available = frames;
+            }
+            inputArrived.notify_one();
+        }
+
+        /** Waits for the last output; false when the worker gave up because of a stop. */
+        bool finish()
+        {
+            thread.join();
+            return complete;
+        }
+
+    private:
+        void run()
+        {
+            LagrangeResampler resampler (ratio);
+            const auto total = resampled.getNumSamples();
+
+            while (resampler.getNumWritten() < total)
+            {
+                const auto end =
+                    std::min<juce::int64> (total, resampler.getNumWritten() + (juce::int64) framesPerChunk);
+                const auto needed = std::min<juce::int64> (
+                    decoded.getNumSamples(), (juce::int64) std::ceil ((double) end * ratio) + resamplerLookAhead);
+                {
+                    std::unique_lock lock (mutex);
+                    inputArrived.wait (lock, [&] { return abandoned || available >= needed; });
+                    if (abandoned)
+                        return;
+                }
+                if (stopRequested (request))
+                    return;
+                resampler.process (decoded, resampled, framesPerChunk);
+            }
+            complete = true;
+        }
+
+        const juce::AudioBuffer<float>& decoded;
+        juce::AudioBuffer<float>& resampled;
+        const double ratio;
+        const LoopRequest& request;
+        std::mutex mutex;
+        std::condition_variable inputArrived;
+        juce::int64 available = 0;
+        bool abandoned = false;
+        bool complete = false;
+        // Last, so the thread starts once everything it uses exists.
+        std::thread thread;
+    };
+
+    /** Reads frames [0, numFrames) of reader into decoded, chunk by chunk, telling worker, if
+        any, after each one; false when stopped.
+    */
+    bool decode (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& decoded, const LoopRequest& request,
+                 ResamplingWorker* worker = nullptr)
     {
         const auto numFrames = decoded.getNumSamples();
         for (int start = 0; start < numFrames; start += framesPerChunk)
         {
             if (stopRequested (request))
                 return false;
-            reader.read (&decoded, start, std::min (framesPerChunk, numFrames - start), start, true, true);
+            const auto frames = std::min (framesPerChunk, numFrames - start);
+            reader.read (&decoded, start, frames, start, true, true);
+            if (worker != nullptr)
+                worker->inputDecoded (start + frames);
         }
         return ! stopRequested (request);
     }
 
-    /** Resamples decoded by ratio into all of resampled, chunk by chunk; false when stopped. */
+    /** Resamples decoded by ratio into all of resampled, chunk by chunk, after decoding; false
+        when stopped. Only where no thread can be started.
+    */
     bool resample (const juce::AudioBuffer<float>& decoded, juce::AudioBuffer<float>& resampled, double ratio,
                    const LoopRequest& request)
     {
@@ -78,6 +176,28 @@ namespace
             resampler.process (decoded, resampled, framesPerChunk);
         }
         return ! stopRequested (request);
+    }
+
+    /** Decodes all of decoded from reader and resamples it by ratio into resampled, the two
+        overlapping on two threads; false when stopped.
+    */
+    bool decodeAndResample (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& decoded,
+                            juce::AudioBuffer<float>& resampled, double ratio, const LoopRequest& request)
+    {
+        std::optional<ResamplingWorker> worker;
+        try
+        {
+            worker.emplace (decoded, resampled, ratio, request);
+        }
+        catch (const std::system_error&)
+        {
+            // No thread to be had: the same work, one step after the other.
+            return decode (reader, decoded, request) && resample (decoded, resampled, ratio, request);
+        }
+
+        if (! decode (reader, decoded, request, &*worker))
+            return false;
+        return worker->finish() && ! stopRequested (request);
     }
 
     /** Blends the last F samples of the loop into its first F, so the wrap from the loop's end
@@ -171,13 +291,11 @@ std::optional<PreparedLoop> prepareLoop (juce::AudioFormatReader& reader, const 
         loop->renderBpm = renderBpm;
 
         juce::AudioBuffer<float> decoded (numChannels, static_cast<int> (decodeLength));
-        if (! decode (reader, decoded, request))
-            return std::nullopt;
 
         if (resampled)
         {
             loop->audio.setSize (numChannels, static_cast<int> (outLength));
-            if (! resample (decoded, loop->audio, ratio, request))
+            if (! decodeAndResample (reader, decoded, loop->audio, ratio, request))
                 return std::nullopt;
 
             loop->sampleRate = bufferRate;
@@ -186,6 +304,8 @@ std::optional<PreparedLoop> prepareLoop (juce::AudioFormatReader& reader, const 
         }
         else
         {
+            if (! decode (reader, decoded, request))
+                return std::nullopt;
             loop->audio = std::move (decoded);
             log (juce::String::fromUTF8 ("[RESAMPLE] NONE \xe2\x80\x94 file SR matches host SR (") +
                  formatGeneral (fileRate) + ")");

@@ -1,10 +1,14 @@
+#include "BenchRenders.h"
 #include "engine/LagrangeResampler.h"
 #include "engine/PreviewEngine.h"
 #include "tests/engine/AudioFixtures.h"
 
 #include <benchmark/benchmark.h>
+#include <juce_events/juce_events.h>
 
+#include <cstdlib>
 #include <map>
+#include <string>
 
 // Loading: the whole preparation of a 16 s stereo 48 kHz Ogg render under a 44.1 kHz host
 // against decoding the same file alone with the same reader. Playback: one 512-frame stereo
@@ -12,28 +16,10 @@
 // of the block's real-time duration.
 namespace
 {
-constexpr double fileRate = 48000.0;
+using bench_renders::fileRate;
+using bench_renders::renderFile;
 constexpr int blockSize = 512;
 constexpr double blockSeconds = blockSize / fileRate;
-
-/** The 16 s renders, written once per machine into the temporary folder: a pure tone (the
-    cheapest case for the decoder) and a broadband groove (closer to a real render).
-*/
-juce::File renderFile (bool groove)
-{
-    auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vorla-bench-engine");
-    folder.createDirectory();
-    auto ogg = folder.getChildFile (groove ? "groove_120_16s.ogg" : "tone_120_16s.ogg");
-    if (! ogg.existsAsFile())
-    {
-        const auto length = (int) (16 * fileRate);
-        audio_fixtures::writeOgg (ogg,
-                                  groove ? audio_fixtures::makeGroove (2, length, fileRate)
-                                         : audio_fixtures::makeTone (2, length, fileRate, 441.0),
-                                  fileRate);
-    }
-    return ogg;
-}
 
 void decodeAlone (benchmark::State& state)
 {
@@ -54,6 +40,8 @@ void loadLoopUnder44k (benchmark::State& state)
 {
     alc::PreviewEngine engine;
     engine.prepare (44100.0, blockSize);
+    // Every iteration prepares the loop: none is kept for the next.
+    engine.getLoopCache().setBudget (0);
     const auto path = renderFile (state.range (0) == 1).getFullPathName().toStdString();
 
     for (auto _ : state)
@@ -199,10 +187,13 @@ public:
             const auto& name = run.run_name;
             const auto key = name.function_name + (name.args.empty() ? "" : "/" + name.args);
             const auto seconds = run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier (run.time_unit);
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+            const auto wallSeconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier (run.time_unit);
+            if ((run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") ||
+                (run.run_type == Run::RT_Iteration && run.iterations > 0 && run.repetitions <= 1))
+            {
                 cpuTimes[key] = seconds;
-            else if (run.run_type == Run::RT_Iteration && run.iterations > 0 && run.repetitions <= 1)
-                cpuTimes[key] = seconds;
+                wallTimes[key] = wallSeconds;
+            }
         }
 
         ConsoleReporter::ReportRuns (runs);
@@ -213,13 +204,37 @@ public:
         ConsoleReporter::Finalize();
         auto& out = GetOutputStream();
 
+        // The preparation resamples on a second thread while it decodes: the wall time is what
+        // the producer waits for, the CPU time of all threads the work it costs.
         for (const auto* fixture : {"0", "1"})
         {
-            const auto decode = cpuTimes.find (std::string ("decodeAlone/") + fixture);
-            const auto load = cpuTimes.find (std::string ("loadLoopUnder44k/") + fixture);
-            if (decode != cpuTimes.end() && load != cpuTimes.end())
+            const auto decode = std::string ("decodeAlone/") + fixture;
+            const auto load = std::string ("loadLoopUnder44k/") + fixture;
+            if (wallTimes.count (decode) != 0 && wallTimes.count (load) != 0)
                 out << "loadLoop / decode alone (" << (fixture[0] == '0' ? "tone" : "groove")
-                    << "): " << load->second / decode->second << " (goal <= 1.15)\n";
+                    << "): " << wallTimes[load] / wallTimes[decode] << " in wall time (goal <= 1.15), "
+                    << cpuTimes[load] / cpuTimes[decode] << " in CPU time\n";
+        }
+
+        // A click is timed in wall time, which is what the producer waits, against the wall time
+        // of decoding the 32 beats it needs (the whole 16 s render).
+        for (const auto* fixture : {"0", "1"})
+        {
+            const auto decode = wallTimes.find (std::string ("decodeAlone/") + fixture);
+            const auto click = wallTimes.find (std::string ("clickToSound/") + fixture);
+            if (decode != wallTimes.end() && click != wallTimes.end())
+                out << "click to sound / decode alone (" << (fixture[0] == '0' ? "tone" : "groove")
+                    << "): " << click->second / decode->second << " (" << click->second * 1000.0 << " ms against "
+                    << decode->second * 1000.0 << " ms)\n";
+        }
+
+        const auto blockMs = 512.0 / 44.1;
+        for (const auto* name : {"reAudition", "arrowKeys"})
+        {
+            const auto found = wallTimes.find (name);
+            if (found != wallTimes.end())
+                out << name << ": " << found->second * 1000.0 << " ms to sound, mean (goal: within one " << blockMs
+                    << " ms block of the request, which the block clock alone can take)\n";
         }
 
         const auto ours = cpuTimes.find ("resample/0");
@@ -238,15 +253,25 @@ public:
 
 private:
     std::map<std::string, double> cpuTimes; // seconds per iteration
+    std::map<std::string, double> wallTimes;
 };
 } // namespace
 
 // Argument 0: the pure tone, 1: the groove.
 // Medians of several repetitions, as other work on the machine disturbs single runs.
-BENCHMARK (decodeAlone)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->Repetitions (7)->ReportAggregatesOnly (true);
+BENCHMARK (decodeAlone)
+    ->Arg (0)
+    ->Arg (1)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit (benchmark::kMillisecond)
+    ->Repetitions (7)
+    ->ReportAggregatesOnly (true);
 BENCHMARK (loadLoopUnder44k)
     ->Arg (0)
     ->Arg (1)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
     ->Unit (benchmark::kMillisecond)
     ->Repetitions (7)
     ->ReportAggregatesOnly (true);
@@ -254,8 +279,29 @@ BENCHMARK (resample)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->Repetiti
 BENCHMARK (processSyncedSwap)->Unit (benchmark::kMicrosecond)->Repetitions (5)->ReportAggregatesOnly (true);
 BENCHMARK (processIdle)->Unit (benchmark::kNanosecond)->Repetitions (5)->ReportAggregatesOnly (true);
 
+/** Points HOME and the XDG folders at a new temporary folder, so the plug-in's log and
+    settings never land in the user's own.
+*/
+std::string isolateHome()
+{
+    const char* base = std::getenv ("TMPDIR");
+    std::string pattern = std::string (base != nullptr ? base : "/tmp") + "/vorla-bench-XXXXXX";
+    if (::mkdtemp (pattern.data()) == nullptr)
+        std::abort();
+    ::setenv ("HOME", pattern.c_str(), 1);
+    ::setenv ("XDG_CONFIG_HOME", (pattern + "/.config").c_str(), 1);
+    ::setenv ("XDG_DATA_HOME", (pattern + "/.local/share").c_str(), 1);
+    ::setenv ("XDG_CACHE_HOME", (pattern + "/.cache").c_str(), 1);
+    ::unsetenv ("XDG_MUSIC_DIR");
+    // Nothing here draws; a display would only tie the run to an X server's life.
+    ::unsetenv ("DISPLAY");
+    return pattern;
+}
+
 int main (int argc, char** argv)
 {
+    const auto home = isolateHome();
+    const juce::ScopedJuceInitialiser_GUI juce;
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
         return 1;
@@ -263,5 +309,6 @@ int main (int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks (&reporter);
     benchmark::Shutdown();
+    juce::File (home).deleteRecursively();
     return 0;
 }

@@ -1,8 +1,11 @@
+#include "engine/LagrangeResampler.h"
 #include "engine/LoopPreparation.h"
+#include "tests/engine/AudioFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -56,6 +59,35 @@ Prepared prepare (double rate, unsigned int channels, juce::int64 length, double
     result.numSamples = loop.has_value() ? loop->buffer->audio.getNumSamples() : 0;
     return result;
 }
+
+/** A reader that serves a buffer's samples as 32-bit floats. */
+class BufferReader final : public juce::AudioFormatReader
+{
+public:
+    BufferReader (const juce::AudioBuffer<float>& audioToServe, double rate)
+        : juce::AudioFormatReader (nullptr, "buffer"),
+          audio (audioToServe)
+    {
+        sampleRate = rate;
+        numChannels = (unsigned int) audio.getNumChannels();
+        lengthInSamples = audio.getNumSamples();
+        bitsPerSample = 32;
+        usesFloatingPointData = true;
+    }
+
+    bool readSamples (int* const* destSamples, int numDestChannels, int startOffsetInDestBuffer,
+                      juce::int64 startSampleInFile, int numSamples) override
+    {
+        for (int c = 0; c < numDestChannels; ++c)
+            if (destSamples[c] != nullptr)
+                std::memcpy (destSamples[c] + startOffsetInDestBuffer,
+                             audio.getReadPointer (std::min (c, audio.getNumChannels() - 1), (int) startSampleInFile),
+                             sizeof (float) * (size_t) numSamples);
+        return true;
+    }
+
+    const juce::AudioBuffer<float>& audio;
+};
 
 constexpr auto notANumber = std::numeric_limits<double>::quiet_NaN();
 constexpr auto infinity = std::numeric_limits<double>::infinity();
@@ -140,4 +172,33 @@ TEST (LoopPreparation, AnEmptyFileOrANonPositiveTempoGivesNothingAndSaysWhy)
         ASSERT_EQ (result.messages.size(), 1u);
         EXPECT_EQ (result.messages[0].rfind ("[LOAD] WARNING: refused ", 0), 0u) << result.messages[0];
     }
+}
+
+TEST (LoopPreparation, ResamplingWhileDecodingGivesTheSamplesOfResamplingAfterwards)
+{
+    // Renders shorter than their loop, so all of each is decoded: every sample past the seam
+    // crossfade is what resampling the whole render in one go gives, to the bit, however the
+    // decoding and the resampling on their two threads interleave.
+    const std::pair<double, double> rates[] = {
+        {48000.0, 44100.0}, {44100.0, 48000.0}, {96000.0, 44100.0}, {22050.0, 48000.0}};
+    for (const auto& [fileRate, hostRate] : rates)
+        for (const auto length : {5000, 200000, 16384 * 3 + 1})
+        {
+            const auto render = audio_fixtures::makeNoise (2, length, length);
+            BufferReader reader (render, fileRate);
+            const auto prepared = alc::prepareLoop (reader, {"noise.wav", 120, hostRate, nullptr}, [] (auto&&) {});
+            ASSERT_TRUE (prepared.has_value());
+
+            const auto ratio = fileRate / hostRate;
+            juce::AudioBuffer<float> expected (2, (int) std::ceil (length / ratio));
+            alc::resampleLagrange (render, expected, ratio);
+
+            const auto& audio = prepared->buffer->audio;
+            ASSERT_EQ (audio.getNumSamples(), expected.getNumSamples()) << fileRate << " -> " << hostRate;
+            for (int channel = 0; channel < 2; ++channel)
+                EXPECT_EQ (std::memcmp (audio.getReadPointer (channel, 2048), expected.getReadPointer (channel, 2048),
+                                        sizeof (float) * (size_t) (expected.getNumSamples() - 2048)),
+                           0)
+                    << fileRate << " -> " << hostRate << ", " << length << " frames, channel " << channel;
+        }
 }

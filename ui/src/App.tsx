@@ -48,7 +48,7 @@ import { metrics } from './metrics';
 import { keyLabel } from './musicalKeys';
 import type { LibraryStatusFeed } from './libraryStatus';
 import type { Notices } from './notices';
-import type { Player } from './player';
+import { neighboursOf, type Player } from './player';
 import { useStore } from './store';
 
 type View = { kind: 'library' } | { kind: 'pack'; pack: number } | { kind: 'favourites' };
@@ -281,6 +281,14 @@ export function App({
     if (player.playback.get().playingId === entry.id) player.stop();
     else player.play(entry);
   };
+
+  // The plug-in prepares what the arrow keys reach next while the producer listens, and the
+  // selection itself too: after a tempo change it is auditioned again, from another render.
+  useEffect(() => {
+    if (!entries || selectedId === null) return;
+    const at = entries.findIndex((e) => e.id === selectedId);
+    if (at >= 0) player.prefetch([entries[at], ...neighboursOf(entries, at)]);
+  }, [entries, selectedId, tempo.followedBpm, player]);
 
   // The keyboard handler is installed once; it reads the current state through this ref.
   const current = useRef({ entries, packs, selectedId, selectedPack, overlay, layout, view, query });

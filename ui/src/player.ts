@@ -200,6 +200,17 @@ export class Player {
     this.startWatchdog();
   }
 
+  /**
+   * Asks the plug-in to prepare the elements next to the selection, so that moving to one of
+   * them plays at once. Each call replaces the last: neighbours of an old selection are dropped.
+   */
+  prefetch(neighbours: ElementEntry[]): void {
+    // An element without renders has nothing to prepare.
+    const playable = neighbours.filter((n) => Object.keys(n.element.renders ?? {}).length > 0);
+    if (playable.length === 0) return;
+    this.bridge.emit('prefetchElements', { elements: playable.map((n) => ({ renders: n.element.renders })) });
+  }
+
   stop(): void {
     this.cancelPendingAudition();
     this.cancelTempoPick();
@@ -344,4 +355,13 @@ export class Player {
 
 function sameValues(a: readonly number[], b: readonly number[] | null): boolean {
   return b !== null && a.length === b.length && a.every((v, i) => v === b[i]);
+}
+
+/**
+ * The entries the arrow keys reach next from the one at index, the likelier first: the next
+ * (auditions mostly go down a list), then the previous.
+ */
+export function neighboursOf<T>(entries: readonly T[], index: number): T[] {
+  if (index < 0 || index >= entries.length) return [];
+  return [entries[index + 1], entries[index - 1]].filter((e): e is T => e !== undefined);
 }

@@ -66,8 +66,19 @@ describe('preview', () => {
     await row(page, 'Warm Pad').click();
     expect(await s.events('playElement')).toEqual([{ renders: bass.renders }, { renders: pad.renders }]);
     expect(await page.locator('.element.playing .element-name').textContent()).toContain('Warm Pad');
+    // Each selection asks the plug-in to prepare it and the rows next to it, the next one
+    // first; the row after Warm Pad has no renders.
+    expect(await s.events('prefetchElements')).toEqual([
+      { elements: [{ renders: bass.renders }, { renders: drums.renders }] },
+      { elements: [{ renders: pad.renders }, { renders: drums.renders }] },
+    ]);
     await row(page, 'Warm Pad').click();
     expect(await s.events('stopPlayback')).toEqual([{}]);
+
+    // A new tempo asks again: the selection and its neighbours now play other renders.
+    await s.emit('bpmChanged', { bpm: 133 });
+    await page.waitForFunction(() => (window as any).__standin.named('prefetchElements').length === 3);
+    expect((await s.events('prefetchElements'))[2]).toEqual({ elements: [{ renders: pad.renders }, { renders: drums.renders }] });
     await s.context.close();
   });
 

@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { handmadeLibrary } from '../../fixtures/library';
 import { Bridge } from '../../src/bridge';
 import { buildIndex } from '../../src/library';
-import { Player } from '../../src/player';
+import { neighboursOf, Player } from '../../src/player';
 import { fakeJuce } from './fakeJuce';
 
 const index = buildIndex(handmadeLibrary());
@@ -287,6 +287,32 @@ describe('player', () => {
     player.setVolume(0.42);
     expect(f.emitted.map((e) => e.payload.volume)).toEqual([1, 0, 0.42]);
     expect(player.playback.get().volume).toBe(0.42);
+    player.dispose();
+  });
+});
+
+describe('prefetch', () => {
+  test('neighbours are the next entry, then the previous, as far as the list goes', () => {
+    const list = ['a', 'b', 'c'];
+    expect(neighboursOf(list, 1)).toEqual(['c', 'a']);
+    expect(neighboursOf(list, 0)).toEqual(['b']);
+    expect(neighboursOf(list, 2)).toEqual(['b']);
+    expect(neighboursOf(['a'], 0)).toEqual([]);
+    expect(neighboursOf(list, -1)).toEqual([]);
+    expect(neighboursOf(list, 3)).toEqual([]);
+  });
+
+  test('sends the neighbours renders objects unchanged, and nothing for neighbours without renders', () => {
+    const { f, player } = setup();
+    const silent = { ...bass, element: { ...bass.element, renders: {} } };
+    player.prefetch([]);
+    player.prefetch([silent]);
+    expect(f.emitted).toEqual([]);
+    player.prefetch([drums, silent, bass]);
+    expect(f.emitted).toEqual([
+      { name: 'prefetchElements', payload: { elements: [{ renders: drums.element.renders }, { renders: bass.element.renders }] } },
+    ]);
+    expect(f.emitted[0].payload.elements[0].renders).toBe(drums.element.renders);
     player.dispose();
   });
 });
