@@ -406,6 +406,7 @@ export function App({ bridge, player, notices }: { bridge: Bridge; player: Playe
             onActivate={activate}
             favourites={favourites}
             onDragOut={(entry) => bridge.emit('startDrag', { alcPath: entry.element.alcPath })}
+            onDragRender={(_, renderPath) => bridge.emit('startDrag', { renderPath })}
             handle={(h) => (elementList.current = h)}
             resetKey={`${view.kind}|${pack?.index ?? 'all'}|${query}|${filter.category}|${filter.key}|${filter.bpm}`}
           />
@@ -506,7 +507,7 @@ export function App({ bridge, player, notices }: { bridge: Bridge; player: Playe
           </div>
         )}
         <div class="content">{content}</div>
-        <PlayerBar player={player} />
+        <PlayerBar player={player} bridge={bridge} />
       </main>
       {overlay === 'about' && (
         <About
