@@ -495,6 +495,15 @@ TEST_F (DragEndToEnd, TheLoopAsItSoundsIsDraggedOutAsAWavFromTheUsersCache)
     ASSERT_TRUE (runUntil ([this] { return logSinceDrag().contains (completionLine); }));
 }
 
+TEST_F (DragEndToEnd, ClosingTheEditorWhilePreparingDragAudioDropsTheAnswerAndLeavesTheProcessorWorking)
+{
+    startPreview();
+    page->callNativeFunction ("prepareDragAudio",
+                              {makeObject ({{"renders", makeObject ({{"120", render.getFullPathName()}})}})});
+    session->editor.reset();
+    EXPECT_GT (hostRunsFor (500), 0.01f) << "the processor still plays after the editor went";
+}
+
 TEST_F (DragEndToEnd, PathsTheLibraryDoesNotListOrThisPageDidNotPrepareAreRefused)
 {
     const auto unlisted = render.getSiblingFile ("Unlisted_120.ogg");
