@@ -364,25 +364,32 @@ void LumbraEditor::prepareDragAudio (const juce::var& payload,
     // The answer comes back later; the editor, and with it the page that asked, may be gone.
     juce::Component::SafePointer<LumbraEditor> editor (this);
     dragAudioMaker->make (std::move (request),
-                          [editor, complete] (alc::DragAudioResult result)
+                          [editor, complete] (const alc::DragAudioResult& result)
                           {
-                              if (editor == nullptr)
-                                  return;
-
-                              if (! result.isReady())
-                                  log ("[DRAG] no audio to drag: " +
-                                       alc::page::dragAudioAnswer (result)["reason"].toString());
-                              else
-                              {
-                                  log ("[DRAG] audio ready: " + result.file.getFullPathName());
-                                  // A handful is all a page drags at once; older ones may be gone.
-                                  auto& prepared = editor->preparedDragAudio;
-                                  prepared.push_back (result.file.getFullPathName().toStdString());
-                                  if (prepared.size() > 16)
-                                      prepared.erase (prepared.begin());
-                              }
-                              complete (alc::page::dragAudioAnswer (result));
+                              if (editor != nullptr)
+                                  editor->answerDragAudio (result, complete);
                           });
+}
+
+void LumbraEditor::answerDragAudio (const alc::DragAudioResult& result,
+                                    const web::WebBrowserComponent::NativeFunctionCompletion& complete)
+{
+    const auto answer = alc::page::dragAudioAnswer (result);
+
+    if (result.isReady())
+    {
+        log ("[DRAG] audio ready: " + result.file.getFullPathName());
+        // A handful is all a page drags at once; older files may be gone from the cache by now.
+        preparedDragAudio.push_back (result.file.getFullPathName().toStdString());
+        if (preparedDragAudio.size() > 16)
+            preparedDragAudio.erase (preparedDragAudio.begin());
+    }
+    else
+    {
+        log ("[DRAG] no audio to drag: " + answer["reason"].toString());
+    }
+
+    complete (answer);
 }
 
 juce::String LumbraEditor::describeFocus() const

@@ -54,6 +54,8 @@ private:
     void startDrag (const juce::var& payload);
     void startNativeDrag (const std::string& pathBytes);
     void prepareDragAudio (const juce::var& payload, web::WebBrowserComponent::NativeFunctionCompletion complete);
+    void answerDragAudio (const alc::DragAudioResult& result,
+                          const web::WebBrowserComponent::NativeFunctionCompletion& complete);
     juce::String describeFocus() const;
     void playElement (const juce::var& payload);
     void setVolume (const juce::var& payload);
