@@ -1,6 +1,7 @@
 #include "engine/LoopBounce.h"
 #include "engine/PreviewEngine.h"
 #include "plugin/DragAudioCache.h"
+#include "plugin/DragAudioMaker.h"
 #include "tests/ScriptedPlayHead.h"
 #include "tests/TestUtilities.h"
 #include "tests/engine/AudioFixtures.h"
@@ -234,4 +235,37 @@ TEST_F (DragAudio, WhatCannotBeMadeSaysWhy)
     const std::atomic<bool> stop {true};
     EXPECT_EQ (DragAudioCache (folder).make (requestFor (render, 120, 120, 44100.0), &stop).status,
                DragAudioStatus::cancelled);
+}
+
+TEST_F (DragAudio, TheMakerAnswersOnTheMessageThreadAndOneThatIsGoneStartsNothingMore)
+{
+    const auto render = writeRender (renders.getChildFile ("Bass_120.wav"), 120, 44100.0);
+
+    std::optional<alc::DragAudioResult> answer;
+    bool onMessageThread = false;
+    {
+        alc::DragAudioMaker maker ([this] { return folder; });
+        maker.make (requestFor (render, 120, 120, 44100.0),
+                    [&] (alc::DragAudioResult result)
+                    {
+                        onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+                        answer = result;
+                    });
+        ASSERT_TRUE (testing_utilities::pumpUntil ([&] { return answer.has_value(); }, 20000));
+    }
+    EXPECT_TRUE (onMessageThread);
+    EXPECT_EQ (answer->status, DragAudioStatus::made);
+    EXPECT_TRUE (answer->file.existsAsFile());
+
+    // Three more, each to be made; the maker goes at once. What runs gives up or finishes, and
+    // the queued ones never start.
+    int answers = 0;
+    {
+        alc::DragAudioMaker maker ([this] { return folder; });
+        for (const auto bpm : {121, 122, 123})
+            maker.make (requestFor (render, 120, bpm, 44100.0), [&answers] (alc::DragAudioResult) { ++answers; });
+    }
+    testing_utilities::pumpUntil ([] { return false; }, 300);
+    EXPECT_LE (answers, 1);
+    EXPECT_LE (folder.getNumberOfChildFiles (juce::File::findDirectories), 2);
 }
