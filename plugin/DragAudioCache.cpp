@@ -38,10 +38,24 @@ namespace
         if (! entry.isDirectory())
             return entry.getSize();
 
+        // An entry holds its file and at most a temporary one beside it: nothing to recurse into.
         juce::int64 total = 0;
-        for (const auto& child : juce::RangedDirectoryIterator (entry, true, "*", juce::File::findFiles))
-            total += child.getFileSize();
+        for (const auto& child : entry.findChildFiles (juce::File::findFiles, false))
+            total += child.getSize();
         return total;
+    }
+
+    /** The folder a request's file lies in: named after everything the file is made from. */
+    juce::String entryName (const DragAudioRequest& request, const platform::RegularFileStamp& render)
+    {
+        std::string identity = request.renderPath;
+        identity += '\0';
+        identity += (juce::String (render.size) + " " + juce::String (render.modifiedNs) + " " +
+                     juce::String (request.renderBpm) + " " + juce::String (request.hostBpm) + " " +
+                     formatGeneral (request.hostRate) + " ")
+                        .toStdString();
+        identity += request.clipName.toStdString();
+        return juce::String::toHexString (static_cast<juce::int64> (fingerprint (identity))).paddedLeft ('0', 16);
     }
 } // namespace
 
@@ -50,19 +64,6 @@ DragAudioCache::DragAudioCache (juce::File folderToUse, DragAudioLimits limitsTo
       limits (limitsToUse)
 {
     formats.registerBasicFormats();
-}
-
-juce::String DragAudioCache::entryName (const DragAudioRequest& request, juce::int64 renderSize,
-                                        juce::int64 renderModifiedNs)
-{
-    std::string identity = request.renderPath;
-    identity += '\0';
-    identity +=
-        (juce::String (renderSize) + " " + juce::String (renderModifiedNs) + " " + juce::String (request.renderBpm) +
-         " " + juce::String (request.hostBpm) + " " + formatGeneral (request.hostRate) + " ")
-            .toStdString();
-    identity += request.clipName.toStdString();
-    return juce::String::toHexString (static_cast<juce::int64> (fingerprint (identity))).paddedLeft ('0', 16);
 }
 
 DragAudioResult DragAudioCache::make (const DragAudioRequest& request, const std::atomic<bool>* stop)
@@ -82,7 +83,7 @@ DragAudioResult DragAudioCache::make (const DragAudioRequest& request, const std
         return {DragAudioStatus::notWritten, {}};
     }
 
-    const auto entry = folder.getChildFile (entryName (request, stamp->size, stamp->modifiedNs));
+    const auto entry = folder.getChildFile (entryName (request, *stamp));
     const auto file = entry.getChildFile (request.clipName + " " + juce::String (request.hostBpm) + " BPM.wav");
 
     if (file.existsAsFile() && file.getSize() > 0)

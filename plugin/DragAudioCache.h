@@ -70,10 +70,6 @@ public:
     */
     DragAudioResult make (const DragAudioRequest& request, const std::atomic<bool>* stop = nullptr);
 
-    /** The folder a request's file lies in, below the cache folder. */
-    static juce::String entryName (const DragAudioRequest& request, juce::int64 renderSize,
-                                   juce::int64 renderModifiedNs);
-
 private:
     DragAudioStatus write (const DragAudioRequest& request, const juce::File& file, const std::atomic<bool>* stop);
     void trim (const juce::File& keep) const;
