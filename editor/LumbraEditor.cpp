@@ -4,6 +4,7 @@
 #include "editor/FontOptions.h"
 #include "editor/PagePayloads.h"
 #include "editor/PreviewRequests.h"
+#include "engine/RenderChoice.h"
 #include "platform/BrowserEnvironment.h"
 #include "platform/ExternalUrl.h"
 #include "platform/KeyForwarding.h"
@@ -39,6 +40,8 @@ LumbraEditor::LumbraEditor (LumbraProcessor& processorToUse)
                       processor.getParameters().getRawParameterValue ("volume")->load(), processor.hostGivesTempo()};
               })
 {
+    dragAudioMaker =
+        std::make_unique<alc::DragAudioMaker> ([] { return alc::platform::privateCacheFolder ("drag-audio"); });
     setSize (410, 700);
     setResizeLimits (410, 400, 410, 1200);
     alc::DiagnosticLog::getInstance().startTimer (100);
@@ -129,6 +132,9 @@ void LumbraEditor::createWebView()
             .withNativeFunction ("chooseLibraryFolder",
                                  [this] (const juce::Array<juce::var>&, Browser::NativeFunctionCompletion complete)
                                  { chooseLibraryFolder (std::move (complete)); })
+            .withNativeFunction ("prepareDragAudio", [this] (const juce::Array<juce::var>& arguments,
+                                                             Browser::NativeFunctionCompletion complete)
+                                 { prepareDragAudio (arguments[0], std::move (complete)); })
             .withNativeFunction ("getWaveformPeaks", [&controller] (const juce::Array<juce::var>&,
                                                                     Browser::NativeFunctionCompletion complete)
                                  { complete (alc::page::peaksToVar (controller.getWaveformPeaks())); })
@@ -290,17 +296,18 @@ void LumbraEditor::showFolderDialog (const juce::File& startIn, std::function<vo
 
 void LumbraEditor::startDrag (const juce::var& payload)
 {
-    const auto path = payload.getProperty ("alcPath", "").toString();
-    log ("[DRAG] start: " + path);
+    // Only clips and renders the library lists, and audio prepared for this page, may leave
+    // through a drag, and only as regular files: a page cannot hand the host any other file of
+    // the user.
+    const auto item =
+        alc::page::dragItemFromPayload (payload, processor.getContentProvider().getListedPaths(), preparedDragAudio);
+    log ("[DRAG] start: " + item.named);
 
     log ("[DRAG] pre-drag: " + describeFocus());
 
-    // Only clips the library lists may leave through a drag, and only as regular files: a page
-    // cannot hand the host any other file of the user.
-    const auto clip = alc::page::clipPathFromPayload (payload, processor.getContentProvider().getListedPaths());
-    if (! clip.has_value() || alc::platform::RegularFileInputStream::open (*clip) == nullptr)
+    if (! item.pathBytes.has_value() || alc::platform::RegularFileInputStream::open (*item.pathBytes) == nullptr)
     {
-        log ("[DRAG] file not found: " + path);
+        log ("[DRAG] file not found: " + item.named);
         return;
     }
 
@@ -308,10 +315,10 @@ void LumbraEditor::startDrag (const juce::var& payload)
     // browser has let go of it, which is at once without a real browser.
     juce::Component::SafePointer<LumbraEditor> editor (this);
     webView->releasePointerForNativeDrag (
-        [editor, clipBytes = *clip]
+        [editor, bytes = *item.pathBytes]
         {
             if (editor != nullptr)
-                editor->startNativeDrag (clipBytes);
+                editor->startNativeDrag (bytes);
         });
 }
 
@@ -330,6 +337,59 @@ void LumbraEditor::startNativeDrag (const std::string& pathBytes)
     log ("[DRAG] performExternalDragDropOfFiles returned, post-drag: " + describeFocus());
     if (! started)
         log ("[DRAG] the system refused to start the drag");
+}
+
+void LumbraEditor::prepareDragAudio (const juce::var& payload,
+                                     web::WebBrowserComponent::NativeFunctionCompletion complete)
+{
+    // The loop as it sounds now: the render the engine chooses for the tempo it follows, at
+    // the host's tempo and rate.
+    const auto renders = alc::page::renderMapFromPayload (payload, processor.getContentProvider().getListedPaths())
+                             .value_or (alc::RenderMap {});
+    const auto chosen = alc::chooseRender (renders, processor.getPreviewController().getSelectionBpm());
+    if (chosen <= 0)
+    {
+        log ("[DRAG] no render to bounce (" + juce::String (static_cast<juce::int64> (renders.size())) + " listed)");
+        complete (alc::page::dragAudioAnswer ({alc::DragAudioStatus::noRender, {}}));
+        return;
+    }
+
+    alc::DragAudioRequest request;
+    request.renderPath = renders.at (chosen);
+    request.renderBpm = chosen;
+    request.hostBpm = processor.getCurrentHostBpm();
+    request.hostRate = processor.getEngine().getHostSampleRate();
+    request.clipName = alc::page::clipNameFromPayload (payload);
+
+    // The answer comes back later; the editor, and with it the page that asked, may be gone.
+    juce::Component::SafePointer<LumbraEditor> editor (this);
+    dragAudioMaker->make (std::move (request),
+                          [editor, complete] (const alc::DragAudioResult& result)
+                          {
+                              if (editor != nullptr)
+                                  editor->answerDragAudio (result, complete);
+                          });
+}
+
+void LumbraEditor::answerDragAudio (const alc::DragAudioResult& result,
+                                    const web::WebBrowserComponent::NativeFunctionCompletion& complete)
+{
+    const auto answer = alc::page::dragAudioAnswer (result);
+
+    if (result.isReady())
+    {
+        log ("[DRAG] audio ready: " + result.file.getFullPathName());
+        // A handful is all a page drags at once; older files may be gone from the cache by now.
+        preparedDragAudio.push_back (result.file.getFullPathName().toStdString());
+        if (preparedDragAudio.size() > 16)
+            preparedDragAudio.erase (preparedDragAudio.begin());
+    }
+    else
+    {
+        log ("[DRAG] no audio to drag: " + answer["reason"].toString());
+    }
+
+    complete (answer);
 }
 
 juce::String LumbraEditor::describeFocus() const

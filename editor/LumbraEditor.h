@@ -1,6 +1,7 @@
 #pragma once
 
 #include "content/ResourceRouter.h"
+#include "plugin/DragAudioMaker.h"
 #include "support/FavouritesStore.h"
 #include "webview/WebBrowserComponent.h"
 
@@ -52,6 +53,9 @@ private:
 
     void startDrag (const juce::var& payload);
     void startNativeDrag (const std::string& pathBytes);
+    void prepareDragAudio (const juce::var& payload, web::WebBrowserComponent::NativeFunctionCompletion complete);
+    void answerDragAudio (const alc::DragAudioResult& result,
+                          const web::WebBrowserComponent::NativeFunctionCompletion& complete);
     juce::String describeFocus() const;
     void playElement (const juce::var& payload);
     void prefetchElements (const juce::var& payload);
@@ -71,6 +75,10 @@ private:
     // Kept while its dialog is open: an asynchronous chooser lives as long as its dialog.
     std::unique_ptr<juce::FileChooser> folderDialog;
     bool webViewCreated = false;
+    // The files prepared for this page's drags, the only ones besides the library's it may drag.
+    std::vector<std::string> preparedDragAudio;
+    // Last of the members, so it goes first: its answers reach the editor only while it exists.
+    std::unique_ptr<alc::DragAudioMaker> dragAudioMaker;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LumbraEditor)
 };

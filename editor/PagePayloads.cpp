@@ -1,6 +1,7 @@
 #include "editor/PagePayloads.h"
 
 #include "engine/Volume.h"
+#include "support/PathText.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -60,6 +61,85 @@ std::vector<RenderMap> neighbourRendersFromPayload (const juce::var& payload, co
 std::optional<std::string> clipPathFromPayload (const juce::var& payload, const ListedPaths& listed)
 {
     return listed.clip (payload.getProperty ("alcPath", "").toString().toStdString());
+}
+
+std::optional<std::string> renderPathFromPayload (const juce::var& payload, const ListedPaths& listed)
+{
+    return listed.render (payload.getProperty ("renderPath", "").toString().toStdString());
+}
+
+DragItem dragItemFromPayload (const juce::var& payload, const ListedPaths& listed,
+                              const std::vector<std::string>& prepared)
+{
+    if (payload.hasProperty ("renderPath"))
+        return {payload["renderPath"].toString(), renderPathFromPayload (payload, listed)};
+
+    if (payload.hasProperty ("dragAudioPath"))
+    {
+        const auto named = payload["dragAudioPath"].toString();
+        auto bytes = alc::pathBytes (named.toStdString());
+        if (bytes.has_value() && std::find (prepared.begin(), prepared.end(), *bytes) != prepared.end())
+            return {named, std::move (bytes)};
+        return {named, std::nullopt};
+    }
+
+    return {payload.getProperty ("alcPath", "").toString(), clipPathFromPayload (payload, listed)};
+}
+
+juce::String clipNameFromPayload (const juce::var& payload)
+{
+    constexpr int maxLength = 80;
+    // Well under the 255 bytes a file name may have, with room for the tempo after it.
+    constexpr size_t maxBytes = 200;
+    // Control characters, separators and the characters some systems refuse in names go.
+    juce::String legal;
+    for (const auto c : payload.getProperty ("name", "").toString())
+        if (c >= 0x20 && ! (c >= 0x7f && c < 0xa0) && juce::String ("/\\:*?\"<>|").indexOfChar (c) < 0)
+            legal += juce::String::charToString (c);
+
+    legal = legal.trim().substring (0, maxLength);
+    while (legal.getNumBytesAsUTF8() > maxBytes)
+        legal = legal.dropLastCharacters (1);
+    legal = legal.trim();
+    // A name of dots alone would be a folder's own name, or its parent's.
+    if (legal.removeCharacters (".").isEmpty())
+        return "Loop";
+    return legal;
+}
+
+juce::var dragAudioAnswer (const DragAudioResult& result)
+{
+    auto object = std::make_unique<juce::DynamicObject>();
+    object->setProperty ("ready", result.isReady());
+
+    if (result.isReady())
+    {
+        object->setProperty ("path",
+                             juce::String::fromUTF8 (pathText (result.file.getFullPathName().toStdString()).c_str()));
+        return juce::var (object.release());
+    }
+
+    const auto [reason, message] = [&result]() -> std::pair<const char*, const char*>
+    {
+        switch (result.status)
+        {
+            case DragAudioStatus::noRender:
+                return {"noRender", "This element has no render to drag as audio."};
+            case DragAudioStatus::unreadable:
+                return {"unreadable", "The render cannot be read as audio."};
+            case DragAudioStatus::refused:
+                return {"refused", "The render is empty or too large to drag as audio."};
+            case DragAudioStatus::made:
+            case DragAudioStatus::reused:
+            case DragAudioStatus::notWritten:
+            case DragAudioStatus::cancelled:
+                break;
+        }
+        return {"notWritten", "The audio could not be written to the disk."};
+    }();
+    object->setProperty ("reason", reason);
+    object->setProperty ("message", message);
+    return juce::var (object.release());
 }
 
 int intProperty (const juce::var& payload, const juce::Identifier& name, int fallback)

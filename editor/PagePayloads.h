@@ -3,6 +3,7 @@
 #include "engine/LoadOutcome.h"
 #include "library/ListedPaths.h"
 #include "library/RenderMap.h"
+#include "plugin/DragAudioCache.h"
 
 #include <juce_core/juce_core.h>
 
@@ -44,6 +45,37 @@ std::vector<RenderMap> neighbourRendersFromPayload (const juce::var& payload, co
     clip; nothing otherwise.
 */
 std::optional<std::string> clipPathFromPayload (const juce::var& payload, const ListedPaths& listed);
+
+/** The bytes of the render a "startDrag" payload's "renderPath" names, when the library lists
+    that render; nothing otherwise.
+*/
+std::optional<std::string> renderPathFromPayload (const juce::var& payload, const ListedPaths& listed);
+
+/** What a "startDrag" payload asks to drag: the text it names, for the log, and the file's
+    bytes when it may leave. "renderPath" names a render the library lists, "dragAudioPath" a
+    file this editor prepared for a drag (one of prepared), and otherwise "alcPath" a clip the
+    library lists.
+*/
+struct DragItem
+{
+    juce::String named;
+    std::optional<std::string> pathBytes;
+};
+
+DragItem dragItemFromPayload (const juce::var& payload, const ListedPaths& listed,
+                              const std::vector<std::string>& prepared);
+
+/** The clip name a "prepareDragAudio" payload's "name" asks for, fit for a file name in any
+    system: at most 80 characters and 200 bytes, without separators or characters systems refuse; "Loop"
+    when nothing is left.
+*/
+juce::String clipNameFromPayload (const juce::var& payload);
+
+/** What "prepareDragAudio" completes with: { ready: true, path } once the file is there, else
+    { ready: false, reason, message } with a short reason for the page's code and a sentence
+    for the producer.
+*/
+juce::var dragAudioAnswer (const DragAudioResult& result);
 
 /** Where and with which text "textInputFocused" asks for the native text field. */
 struct TextFieldRequest

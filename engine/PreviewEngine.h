@@ -81,6 +81,9 @@ public:
     /** The 128 peaks of channel 0 of the last loaded loop; empty before the first load. */
     std::vector<float> getWaveformPeaks() const;
 
+    /** The rate loops are prepared for: the host's, or 44100 until it gave a usable one. */
+    double getHostSampleRate() const noexcept { return hostSampleRate.load(); }
+
     bool isPlaying() const noexcept { return playing.load(); }
     double getProgress() const noexcept { return progress.load(); }
     bool consumePlaybackStopped() noexcept { return stoppedNotice.exchange (false); }

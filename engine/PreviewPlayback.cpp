@@ -1,4 +1,5 @@
 #include "engine/LoopPhase.h"
+#include "engine/LoopReading.h"
 #include "engine/PreviewEngine.h"
 #include "engine/SteadyClock.h"
 #include "support/DiagnosticLog.h"
@@ -11,17 +12,6 @@ namespace alc
 namespace
 {
     constexpr float equalPowerAngleScale = 1.5707964f;
-
-    /** Linear interpolation at a fractional position; the loop's last sample is followed by
-        its first, which carries the baked seam crossfade.
-    */
-    inline float interpolate (const float* samples, std::int64_t length, double position) noexcept
-    {
-        const auto j = static_cast<std::int64_t> (position) % length;
-        const auto fraction = static_cast<float> (position - std::floor (position));
-        const auto j1 = (j + 1) % length;
-        return samples[j] + fraction * (samples[j1] - samples[j]);
-    }
 } // namespace
 
 void PreviewEngine::process (juce::AudioBuffer<float>& buffer, juce::AudioPlayHead* playHead, double bpm)
@@ -195,7 +185,7 @@ void PreviewEngine::render (juce::AudioBuffer<float>& buffer, const Transport& t
         {
             const auto* source = current->audio.getReadPointer (std::min (channel, numLoopChannels - 1));
 
-            auto value = transport.synced ? interpolate (source, loopLength, phase * static_cast<double> (loopLength))
+            auto value = transport.synced ? readLoopAt (source, loopLength, phase * static_cast<double> (loopLength))
                                           : source[index];
             value *= gain;
 
@@ -208,7 +198,7 @@ void PreviewEngine::render (juce::AudioBuffer<float>& buffer, const Transport& t
             {
                 const auto* outgoingSource =
                     fading->audio.getReadPointer (std::min (channel, fading->audio.getNumChannels() - 1));
-                const auto old = transport.synced ? interpolate (outgoingSource, fading->loopLength, outgoingPosition)
+                const auto old = transport.synced ? readLoopAt (outgoingSource, fading->loopLength, outgoingPosition)
                                                   : outgoingSource[outgoingIndex];
                 out[i] += (fadeOutWeight * (old * gain) + fadeInWeight * value) * stopWeight;
             }

@@ -109,6 +109,27 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
             payload.getProperty ("alcPath", {}).toString().toStdString() != alc::pathText (*clip))
             fail ("a clip the library does not list or the payload did not name", input);
 
+    // "startDrag" of a render or of prepared audio: only what the library lists as a render, or
+    // the one file prepared here, by the very text the payload named.
+    const std::vector<std::string> prepared {"/cache/drag-audio/0f/Bass 120 BPM.wav"};
+    const auto item = alc::page::dragItemFromPayload (payload, s.listed, prepared);
+    if (item.pathBytes.has_value())
+    {
+        const auto isListed = contains (s.renders, *item.pathBytes) || contains (s.clips, *item.pathBytes) ||
+                              contains (prepared, *item.pathBytes);
+        if (! isListed || item.named.toStdString() != alc::pathText (*item.pathBytes))
+            fail ("a drag of a file not listed, not prepared or not named", input);
+        if (payload.hasProperty ("renderPath") && ! contains (s.renders, *item.pathBytes))
+            fail ("a render drag of something other than a render", input);
+    }
+
+    // "prepareDragAudio": the clip name becomes a file name, which must stay one name.
+    const auto name = alc::page::clipNameFromPayload (payload).toStdString();
+    if (name.empty() || name.size() > 200 || name == "." || name == ".." ||
+        name.find_first_of ("/\\") != std::string::npos ||
+        std::any_of (name.begin(), name.end(), [] (char c) { return static_cast<unsigned char> (c) < 0x20; }))
+        fail ("a clip name that is no single file name", input);
+
     // "setVolume", "openUrl", "textInputFocused", "forwardKeyDown"/"forwardKeyUp"
     (void) alc::page::volumeFromPayload (payload);
     (void) alc::page::isOpenableExternalUrl (payload.getProperty ("url", "").toString());

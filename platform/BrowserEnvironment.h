@@ -20,4 +20,10 @@ void applyBrowserProcessEnvironment();
 */
 juce::File browserDataFolder();
 
+/** A folder of the product's own in the user's cache folder, made as browserDataFolder makes
+    its one ("VorlaPluginBeta/<name>", private to the user): for files that can be made again,
+    such as the audio a drag hands to the host. An empty File when it cannot be had.
+*/
+juce::File privateCacheFolder (const juce::String& name);
+
 } // namespace alc::platform

@@ -36,6 +36,11 @@ void applyBrowserProcessEnvironment() {}
 
 juce::File browserDataFolder()
 {
+    return privateCacheFolder ("webview");
+}
+
+juce::File privateCacheFolder (const juce::String& name)
+{
     const auto cache = cacheFolder();
     if (! cache.isDirectory())
     {
@@ -44,7 +49,7 @@ juce::File browserDataFolder()
     }
 
     const auto product = cache.getChildFile ("VorlaPluginBeta");
-    const auto folder = product.getChildFile ("webview");
+    const auto folder = product.getChildFile (name);
     if (! makePrivateFolder (product) || ! makePrivateFolder (folder))
         return {};
     return folder;

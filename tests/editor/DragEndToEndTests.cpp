@@ -320,13 +320,15 @@ struct DragEndToEnd : ::testing::Test
     }
 
     /** Button down over the page, then the page's "startDrag", as its dragstart handler sends it. */
-    void pressAndStartDrag()
+    void pressAndStartDrag() { pressAndStartDrag (makeObject ({{"alcPath", clip.getFullPathName()}})); }
+
+    void pressAndStartDrag (const juce::var& payload)
     {
         target.setButton (true);
         ASSERT_TRUE (runUntil ([] { return juce::ModifierKeys::currentModifiers.isLeftButtonDown(); }))
             << "the editor saw the button go down";
         logBeforeDrag = loggedText().length();
-        page->emitEventFromPage ("startDrag", makeObject ({{"alcPath", clip.getFullPathName()}}));
+        page->emitEventFromPage ("startDrag", payload);
         EXPECT_TRUE (target.isPointerGrabbedElsewhere()) << "the drag holds the pointer";
     }
 
@@ -350,6 +352,26 @@ struct DragEndToEnd : ::testing::Test
     }
 
     juce::String logSinceDrag() { return loggedText().substring (logBeforeDrag); }
+
+    /** Drags to the other application and drops there; what GLib reads of the drop. */
+    std::optional<std::vector<std::string>> dropOnTheOtherApplication()
+    {
+        dragPointerTo (750, 350);
+        target.setButton (false);
+        if (! runUntil ([this] { return target.finishedSent; }) || ! target.droppedData.has_value())
+            return std::nullopt;
+        return pathsGtkHostsRead (*target.droppedData);
+    }
+
+    /** The page's "prepareDragAudio" for the element, answered once the file is ready. */
+    juce::var prepareDragAudio()
+    {
+        const auto id = page->callNativeFunction (
+            "prepareDragAudio", {makeObject ({{"renders", makeObject ({{"120", render.getFullPathName()}})},
+                                              {"name", "Night Pack - Bass Round Sub #2"}})});
+        runUntil ([this, id] { return page->getNativeFunctionResult (id).has_value(); }, 20000);
+        return page->getNativeFunctionResult (id).value_or (juce::var());
+    }
 
     static constexpr const char* completionLine = "[DRAG] completionCallback fired (preview stopped)";
 
@@ -439,6 +461,77 @@ TEST_F (DragEndToEnd, ClosingTheEditorDuringADragFreesThePointerAndLeavesTheProc
         EXPECT_TRUE (previewStopsSilently());
     else
         EXPECT_GT (hostRunsFor (100), 0.01f) << "the processor still plays after the editor went";
+}
+
+TEST_F (DragEndToEnd, ARenderChipDraggedOutDeliversTheRenderUri)
+{
+    startPreview();
+    pressAndStartDrag (makeObject ({{"renderPath", render.getFullPathName()}}));
+    EXPECT_TRUE (logSinceDrag().contains ("[DRAG] start: " + render.getFullPathName() + "\n")) << logSinceDrag();
+
+    EXPECT_EQ (dropOnTheOtherApplication(), std::vector {render.getFullPathName().toStdString()});
+    EXPECT_EQ (target.drops, 1);
+    ASSERT_TRUE (runUntil ([this] { return logSinceDrag().contains (completionLine); }));
+    EXPECT_TRUE (previewStopsSilently());
+}
+
+TEST_F (DragEndToEnd, TheLoopAsItSoundsIsDraggedOutAsAWavFromTheUsersCache)
+{
+    startPreview();
+
+    const auto answer = prepareDragAudio();
+    ASSERT_TRUE (static_cast<bool> (answer["ready"])) << juce::JSON::toString (answer);
+    const auto wav = juce::File (answer["path"].toString());
+    EXPECT_EQ (wav.getFileName(), "Night Pack - Bass Round Sub #2 120 BPM.wav");
+    const auto cache = juce::File (juce::String::fromUTF8 (std::getenv ("XDG_CACHE_HOME")))
+                           .getChildFile ("VorlaPluginBeta/drag-audio");
+    EXPECT_TRUE (wav.isAChildOf (cache)) << wav.getFullPathName();
+    double rate = 0.0;
+    EXPECT_EQ (audio_fixtures::readAudio (wav, rate).getNumSamples(), 705600) << "32 beats at 120 BPM, 44.1 kHz";
+    EXPECT_TRUE (session->processor.getPreviewController().isPlaying()) << "preparing leaves the preview alone";
+
+    pressAndStartDrag (makeObject ({{"dragAudioPath", answer["path"]}}));
+    EXPECT_EQ (dropOnTheOtherApplication(), std::vector {wav.getFullPathName().toStdString()});
+    ASSERT_TRUE (runUntil ([this] { return logSinceDrag().contains (completionLine); }));
+}
+
+TEST_F (DragEndToEnd, ClosingTheEditorWhilePreparingDragAudioDropsTheAnswerAndLeavesTheProcessorWorking)
+{
+    startPreview();
+    page->callNativeFunction ("prepareDragAudio",
+                              {makeObject ({{"renders", makeObject ({{"120", render.getFullPathName()}})}})});
+    session->editor.reset();
+    EXPECT_GT (hostRunsFor (500), 0.01f) << "the processor still plays after the editor went";
+}
+
+TEST_F (DragEndToEnd, PathsTheLibraryDoesNotListOrThisPageDidNotPrepareAreRefused)
+{
+    const auto unlisted = render.getSiblingFile ("Unlisted_120.ogg");
+    ASSERT_TRUE (render.copyFileTo (unlisted));
+    const auto elsewhere = testing_utilities::freshFolder ("Elsewhere").getChildFile ("Loop 120 BPM.wav");
+    elsewhere.replaceWithText ("audio");
+
+    for (const auto& payload : {makeObject ({{"renderPath", unlisted.getFullPathName()}}),
+                                makeObject ({{"renderPath", clip.getFullPathName()}}),
+                                makeObject ({{"dragAudioPath", elsewhere.getFullPathName()}})})
+    {
+        const auto named = payload.getDynamicObject()->getProperties().getValueAt (0).toString();
+        logBeforeDrag = loggedText().length();
+        page->emitEventFromPage ("startDrag", payload);
+        runFor (50);
+        EXPECT_TRUE (logSinceDrag().contains ("[DRAG] file not found: " + named)) << logSinceDrag();
+        EXPECT_FALSE (logSinceDrag().contains ("[DRAG] calling performExternalDragDropOfFiles")) << named;
+        EXPECT_FALSE (target.isPointerGrabbedElsewhere());
+    }
+
+    // Nothing listed to bounce: the page learns why.
+    const auto id = page->callNativeFunction (
+        "prepareDragAudio", {makeObject ({{"renders", makeObject ({{"120", unlisted.getFullPathName()}})}})});
+    ASSERT_TRUE (runUntil ([this, id] { return page->getNativeFunctionResult (id).has_value(); }));
+    const auto answer = *page->getNativeFunctionResult (id);
+    EXPECT_FALSE (static_cast<bool> (answer["ready"]));
+    EXPECT_EQ (answer["reason"].toString(), "noRender");
+    EXPECT_TRUE (answer["message"].toString().isNotEmpty());
 }
 
 /** The same gesture in the real page, in the real browser: the press lands in the browser's own

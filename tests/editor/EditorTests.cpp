@@ -179,8 +179,9 @@ TEST_F (EditorTest, BrowserIsMadeOnTheFirstTickInAWindowAndCoversTheEditor)
 
     const auto functions = page.getInitialisationData()["__juce__functions"];
     ASSERT_TRUE (functions.isArray());
-    EXPECT_EQ (functions.size(), 3);
+    EXPECT_EQ (functions.size(), 4);
     EXPECT_TRUE (functions.getArray()->contains ("getWaveformPeaks"));
+    EXPECT_TRUE (functions.getArray()->contains ("prepareDragAudio"));
     EXPECT_TRUE (functions.getArray()->contains ("getFavourites"));
     EXPECT_TRUE (functions.getArray()->contains ("chooseLibraryFolder"));
 }

@@ -212,4 +212,63 @@ TEST (PagePayloads, PrefetchElementsBecomeTheListedRenderMapsOfAFewNeighbours)
 
     for (const auto& [json, expected] : cases)
         EXPECT_EQ (neighbourRendersFromPayload (parse (json), listed.paths), expected) << json;
+TEST (PagePayloads, DragItemIsAListedRenderAPreparedFileOrAListedClip)
+{
+    const Listed listed ({"/p/Bass_120.ogg"}, {"/p/Bass.alc"});
+    const std::vector<std::string> prepared {"/cache/1f/Night Pack - Bass 128 BPM.wav"};
+
+    struct Case
+    {
+        const char* json;
+        std::optional<std::string> bytes;
+    };
+    const Case cases[] = {
+        {R"({"renderPath": "/p/Bass_120.ogg"})", "/p/Bass_120.ogg"},
+        {R"({"renderPath": "/p/Bass.alc"})", std::nullopt},
+        {R"({"renderPath": "/p/Other_120.ogg"})", std::nullopt},
+        {R"({"renderPath": "/p/../p/Bass_120.ogg"})", std::nullopt},
+        {R"({"renderPath": "/p/Bass_120.ogg", "alcPath": "/p/Bass.alc"})", "/p/Bass_120.ogg"},
+        {R"({"renderPath": "", "alcPath": "/p/Bass.alc"})", std::nullopt},
+        {R"({"dragAudioPath": "/cache/1f/Night Pack - Bass 128 BPM.wav"})", prepared.front()},
+        {R"({"dragAudioPath": "/cache/1f/Other 128 BPM.wav"})", std::nullopt},
+        {R"({"dragAudioPath": "/p/Bass_120.ogg"})", std::nullopt},
+        {R"({"alcPath": "/p/Bass.alc"})", "/p/Bass.alc"},
+        {R"({"alcPath": "/p/Bass_120.ogg"})", std::nullopt},
+        {R"({})", std::nullopt},
+        {"[]", std::nullopt},
+    };
+
+    for (const auto& [json, bytes] : cases)
+        EXPECT_EQ (dragItemFromPayload (parse (json), listed.paths, prepared).pathBytes, bytes) << json;
+
+    EXPECT_EQ (dragItemFromPayload (parse (R"({"renderPath": "/etc/passwd"})"), listed.paths, prepared).named,
+               "/etc/passwd")
+        << "a refusal names what was asked for, for the log";
+}
+
+TEST (PagePayloads, ClipNamesAreFitForAFileNameOnAnySystem)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"name": "Night Pack - Bass Sub"})", "Night Pack - Bass Sub"},
+        {R"({"name": "  A/B\\C:D*E?F\"G<H>I|J  "})", "ABCDEFGHIJ"},
+        {R"({"name": "Tab\tand\nline\u0085end"})", "Tabandlineend"},
+        {R"({"name": "Caf\u00e9 \u97f3"})", "Caf\xc3\xa9 \xe9\x9f\xb3"},
+        {R"({"name": ".."})", "Loop"},
+        {R"({"name": "../.."})", "Loop"},
+        {R"({"name": ""})", "Loop"},
+        {R"({"name": 7})", "7"},
+        {R"({})", "Loop"},
+    };
+
+    for (const auto& [json, expected] : cases)
+        EXPECT_EQ (clipNameFromPayload (parse (json)), juce::String::fromUTF8 (expected)) << json;
+
+    const auto longName = clipNameFromPayload (parse (("{\"name\": \"" + std::string (300, 'x') + "\"}").c_str()));
+    EXPECT_EQ (longName.length(), 80);
+    std::string emoji;
+    for (int i = 0; i < 79; ++i)
+        emoji += "\xf0\x9f\x8e\xb5";
+    const auto emojiName = clipNameFromPayload (parse (("{\"name\": \"" + emoji + "\"}").c_str()));
+    EXPECT_LE (emojiName.getNumBytesAsUTF8(), 200u);
+    EXPECT_GE (emojiName.getNumBytesAsUTF8(), 196u);
 }

@@ -8,10 +8,21 @@
 // .favourites === null a plug-in without them), and with .hostTempo === false it follows
 // "setPreviewTempo" as the plug-in does when the host gives no tempo. With .folderChoice (a
 // path, or null for a cancelled dialog) it offers "chooseLibraryFolder" and answers with it.
+// It answers "prepareDragAudio" after .dragAudioMs with a file in a cache folder, or with
+// .dragAudioFailure ({reason, message}) when given; .dragAudio === false leaves the function out.
 // Plain script without imports, so a test can inject it before the page's own code runs.
 (function () {
   const options = Object.assign(
-    { simulate: false, panel: false, loopSeconds: 8, favourites: [], hostTempo: true, folderChoiceMs: 5 },
+    {
+      simulate: false,
+      panel: false,
+      loopSeconds: 8,
+      favourites: [],
+      hostTempo: true,
+      folderChoiceMs: 5,
+      dragAudioMs: 5,
+      dragAudioFailure: null,
+    },
     window.__standinOptions || {}
   );
   const favourites = options.favourites === null ? null : options.favourites.slice();
@@ -80,6 +91,12 @@
     }
   }
 
+  function dragAudioAnswer(request) {
+    if (options.dragAudioFailure) return Object.assign({ ready: false }, options.dragAudioFailure);
+    const name = String((request && request.name) || 'Loop');
+    return { ready: true, path: `/home/producer/.cache/VorlaPluginBeta/drag-audio/5eed/${name} ${hostBpm} BPM.wav` };
+  }
+
   const backend = {
     emitEvent(name, payload) {
       // The real bridge carries payloads as JSON; a copy shows exactly what would arrive.
@@ -93,9 +110,17 @@
               ? favourites.slice()
               : copy.name === 'chooseLibraryFolder'
                 ? { chosen: options.folderChoice !== null, libraryPath: options.folderChoice, libraryFolder: 'found' }
-                : null;
-        // A folder dialog stays open a while (.folderChoiceMs), as the producer looks around.
-        const delay = copy.name === 'chooseLibraryFolder' ? options.folderChoiceMs : 5;
+                : copy.name === 'prepareDragAudio'
+                  ? dragAudioAnswer(copy.params && copy.params[0])
+                  : null;
+        // A folder dialog stays open a while (.folderChoiceMs), as the producer looks around;
+        // the first drag audio of a loop takes a moment to write (.dragAudioMs).
+        const delay =
+          copy.name === 'chooseLibraryFolder'
+            ? options.folderChoiceMs
+            : copy.name === 'prepareDragAudio'
+              ? options.dragAudioMs
+              : 5;
         setTimeout(() => dispatch('__juce__complete', { promiseId: copy.resultId, result }), delay);
         return;
       }
@@ -130,6 +155,7 @@
       __juce__platform: ['linux'],
       __juce__functions: ['getWaveformPeaks']
         .concat(favourites ? ['getFavourites'] : [])
+        .concat(options.dragAudio === false ? [] : ['prepareDragAudio'])
         .concat('folderChoice' in options ? ['chooseLibraryFolder'] : []),
     },
     postMessage() {},

@@ -515,6 +515,7 @@ export function App({
             onActivate={activate}
             favourites={favourites}
             onDragOut={(entry) => bridge.emit('startDrag', { alcPath: entry.element.alcPath })}
+            onDragRender={(_, renderPath) => bridge.emit('startDrag', { renderPath })}
             handle={(h) => (elementList.current = h)}
             resetKey={`${view.kind}|${pack?.pack.id ?? 'all'}|${query}|${filter.category}|${filter.key}|${filter.bpm}`}
           />
@@ -626,7 +627,7 @@ export function App({
           </div>
         )}
         <div class="content">{content}</div>
-        <PlayerBar player={player} />
+        <PlayerBar player={player} bridge={bridge} />
       </main>
       {overlay === 'about' && (
         <About

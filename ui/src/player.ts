@@ -107,6 +107,11 @@ export class Player {
     on('previewFailed', (p) => this.onPreviewFailed(p));
   }
 
+  /** The element last sent with "playElement" and not stopped since. */
+  get playingElement(): ElementEntry | null {
+    return this.playingEntry;
+  }
+
   /**
    * The host tempo when the page loaded ("currentHostBpm"). Previews then follow it when it
    * has renders; otherwise the plug-in keeps 120 until the host reaches a tempo that has.

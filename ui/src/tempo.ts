@@ -42,6 +42,14 @@ export function renderTempos(renders: Record<string, string> | null | undefined)
   return [...new Set(tempos)].sort((a, b) => a - b);
 }
 
+/** The render the plug-in reads for a tempo: the last key that reads as it, as the plug-in keeps. */
+export function renderPathFor(renders: Record<string, string> | null | undefined, tempo: number): string | undefined {
+  if (!renders || typeof renders !== 'object') return undefined;
+  let path: string | undefined;
+  for (const name in renders) if (parseTempoKey(name) === tempo) path = renders[name];
+  return typeof path === 'string' ? path : undefined;
+}
+
 function roundHalfAwayFromZero(x: number): number {
   return Math.sign(x) * Math.round(Math.abs(x));
 }

@@ -1,4 +1,5 @@
-// The element rows: click to audition, drag to take the clip into the host, star to keep. The
+// The element rows: click to audition, drag to take the clip into the host (or a render tempo
+// to take that render's audio), star to keep. The
 // playing row shows the loop's waveform and how far it has played. Where the producer picks the
 // preview tempo (no host tempo), a row's render tempos are buttons that play that render.
 
@@ -8,7 +9,7 @@ import { favouriteKeyOf, renderTemposOf, type ElementEntry } from '../library';
 import { keyLabel } from '../musicalKeys';
 import type { Player } from '../player';
 import { useStore } from '../store';
-import { chooseRender, isSupportedTempo } from '../tempo';
+import { chooseRender, isSupportedTempo, renderPathFor } from '../tempo';
 import { FolderIcon, PlayIcon, StarIcon, StarOutlineIcon, StopIcon } from './Icons';
 import { VirtualList, type VirtualListHandle } from './VirtualList';
 
@@ -25,23 +26,32 @@ interface Props {
   onActivate: (entry: ElementEntry) => void;
   favourites: Favourites;
   onDragOut: (entry: ElementEntry) => void;
+  /** A render tempo dragged out of a row: that render's audio file, by its path in the library. */
+  onDragRender: (entry: ElementEntry, renderPath: string) => void;
   handle?: (h: VirtualListHandle) => void;
   resetKey?: unknown;
 }
 
 export function ElementList(props: Props) {
-  const { entries, selectedId, showPack, player, onActivate, onDragOut, favourites } = props;
+  const { entries, selectedId, showPack, player, onActivate, onDragOut, onDragRender, favourites } = props;
   const playingId = useStore(player.playback, (s) => s.playingId);
   const failedId = useStore(player.playback, (s) => s.failedId);
   const failure = useStore(player.playback, (s) => s.failure);
   const followedBpm = useStore(player.tempo, (s) => s.followedBpm);
   const tempoPickable = useStore(player.tempo, (s) => !s.hostTempo);
   const favouriteState = useStore(favourites.state);
-  const press = useRef<{ x: number; y: number; entry: ElementEntry; dragged: boolean } | null>(null);
+  const press = useRef<{ x: number; y: number; entry: ElementEntry; render?: string; dragged: boolean } | null>(null);
 
   const onPointerDown = (e: PointerEvent, entry: ElementEntry) => {
-    // A press on the row's own buttons (star, tempo) is theirs, never a drag.
-    if (e.button !== 0 || (e.target as HTMLElement).closest('button')) return;
+    if (e.button !== 0) return;
+    const target = e.target as HTMLElement;
+    // A render tempo drags its render; the row's other buttons (the star) are theirs, never a drag.
+    const chip = target.closest<HTMLElement>('[data-render]');
+    if (chip) {
+      press.current = { x: e.clientX, y: e.clientY, entry, render: chip.dataset.render, dragged: false };
+      return;
+    }
+    if (target.closest('button')) return;
     press.current = { x: e.clientX, y: e.clientY, entry, dragged: false };
   };
   const onPointerMove = (e: PointerEvent) => {
@@ -50,12 +60,17 @@ export function ElementList(props: Props) {
     if (Math.hypot(e.clientX - p.x, e.clientY - p.y) < dragThreshold) return;
     p.dragged = true;
     // The plug-in runs the operating system's file drag; the page only says which file.
-    onDragOut(p.entry);
+    if (p.render !== undefined) onDragRender(p.entry, p.render);
+    else onDragOut(p.entry);
   };
-  const onClick = (entry: ElementEntry) => {
+  /** A press that became a drag is no click, on the row or on a tempo button. */
+  const endsADrag = () => {
     const p = press.current;
     press.current = null;
-    if (p?.dragged) return;
+    return p?.dragged === true;
+  };
+  const onClick = (entry: ElementEntry) => {
+    if (endsADrag()) return;
     onActivate(entry);
   };
 
@@ -115,26 +130,34 @@ export function ElementList(props: Props) {
               {tempos.length === 0 ? (
                 <span class="tempo none">no render</span>
               ) : (
-                tempos.map((t) =>
+                tempos.map((t) => {
+                  const render = renderPathFor(e.renders, t);
                   // Only the render tempos the plug-in can follow are a choice.
-                  tempoPickable && isSupportedTempo(t) ? (
+                  return tempoPickable && isSupportedTempo(t) ? (
                     <button
                       key={t}
                       class={'tempo pick' + (t === chosen ? ' chosen' : '')}
-                      title={`Play the ${t} BPM render`}
+                      title={`Play the ${t} BPM render; drag it to take its audio`}
+                      data-render={render}
                       onClick={(ev) => {
                         ev.stopPropagation();
+                        if (endsADrag()) return;
                         player.pickTempo(t, entry);
                       }}
                     >
                       {t}
                     </button>
                   ) : (
-                    <span key={t} class={'tempo' + (t === chosen ? ' chosen' : '')}>
+                    <span
+                      key={t}
+                      class={'tempo' + (t === chosen ? ' chosen' : '')}
+                      title={render !== undefined ? `Drag the ${t} BPM render's audio` : undefined}
+                      data-render={render}
+                    >
                       {t}
                     </span>
-                  )
-                )
+                  );
+                })
               )}
             </span>
             {favouriteState.available && (

@@ -1,0 +1,201 @@
+#include "plugin/DragAudioCache.h"
+
+#include "engine/LoopBounce.h"
+#include "engine/LoopPreparation.h"
+#include "platform/AtomicFile.h"
+#include "platform/RegularFile.h"
+#include "support/DiagnosticLog.h"
+#include "support/NumberFormat.h"
+#include "support/PathText.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace alc
+{
+
+namespace
+{
+    void log (const juce::String& message)
+    {
+        DiagnosticLog::getInstance().log (message);
+    }
+
+    /** FNV-1a: a stable name for a folder, the same in every build and process. */
+    juce::uint64 fingerprint (const std::string& bytes)
+    {
+        juce::uint64 hash = 0xcbf29ce484222325ull;
+        for (const auto c : bytes)
+        {
+            hash ^= static_cast<unsigned char> (c);
+            hash *= 0x100000001b3ull;
+        }
+        return hash;
+    }
+
+    juce::int64 bytesIn (const juce::File& entry)
+    {
+        if (! entry.isDirectory())
+            return entry.getSize();
+
+        // An entry holds its file and at most a temporary one beside it: nothing to recurse into.
+        juce::int64 total = 0;
+        for (const auto& child : entry.findChildFiles (juce::File::findFiles, false))
+            total += child.getSize();
+        return total;
+    }
+
+    /** The folder a request's file lies in: named after everything the file is made from. */
+    juce::String entryName (const DragAudioRequest& request, const platform::RegularFileStamp& render)
+    {
+        std::string identity = request.renderPath;
+        identity += '\0';
+        identity += (juce::String (render.size) + " " + juce::String (render.modifiedNs) + " " +
+                     juce::String (request.renderBpm) + " " + juce::String (request.hostBpm) + " " +
+                     formatGeneral (request.hostRate) + " ")
+                        .toStdString();
+        identity += request.clipName.toStdString();
+        return juce::String::toHexString (static_cast<juce::int64> (fingerprint (identity))).paddedLeft ('0', 16);
+    }
+} // namespace
+
+DragAudioCache::DragAudioCache (juce::File folderToUse, DragAudioLimits limitsToUse)
+    : folder (std::move (folderToUse)),
+      limits (limitsToUse)
+{
+    formats.registerBasicFormats();
+}
+
+DragAudioResult DragAudioCache::make (const DragAudioRequest& request, const std::atomic<bool>* stop)
+{
+    const auto name = juce::String::fromUTF8 (pathText (request.renderPath).c_str());
+
+    const auto stamp = platform::regularFileStamp (request.renderPath);
+    if (! stamp.has_value())
+    {
+        log ("[DRAG] WARNING: cannot read " + name);
+        return {DragAudioStatus::unreadable, {}};
+    }
+
+    if (folder == juce::File() || ! folder.isDirectory())
+    {
+        log ("[DRAG] WARNING: no cache folder for the audio of " + name);
+        return {DragAudioStatus::notWritten, {}};
+    }
+
+    const auto entry = folder.getChildFile (entryName (request, *stamp));
+    const auto file = entry.getChildFile (request.clipName + " " + juce::String (request.hostBpm) + " BPM.wav");
+
+    if (file.existsAsFile() && file.getSize() > 0)
+    {
+        // In use again: it is as young as a new one for the trimming.
+        const auto now = juce::Time::getCurrentTime();
+        file.setLastModificationTime (now);
+        entry.setLastModificationTime (now);
+        return {DragAudioStatus::reused, file};
+    }
+
+    const auto status = write (request, file, stop);
+    if (status != DragAudioStatus::made)
+        return {status, {}};
+
+    trim (entry);
+    return {DragAudioStatus::made, file};
+}
+
+DragAudioStatus DragAudioCache::write (const DragAudioRequest& request, const juce::File& file,
+                                       const std::atomic<bool>* stop)
+{
+    const auto name = juce::String::fromUTF8 (pathText (request.renderPath).c_str());
+    const auto loadLog = [] (const juce::String& message) { log (message); };
+
+    auto stream = platform::RegularFileInputStream::open (request.renderPath);
+    if (stream == nullptr)
+    {
+        log ("[DRAG] WARNING: cannot read " + name);
+        return DragAudioStatus::unreadable;
+    }
+
+    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (stream)));
+    if (reader == nullptr)
+    {
+        log ("[DRAG] WARNING: no audio format can decode " + name);
+        return DragAudioStatus::unreadable;
+    }
+
+    const auto prepared = prepareLoop (*reader, LoopRequest {name, request.renderBpm, request.hostRate, stop}, loadLog);
+    if (! prepared.has_value())
+        return stop != nullptr && stop->load() ? DragAudioStatus::cancelled : DragAudioStatus::refused;
+
+    const auto bounced = bounceLoop (*prepared->buffer, request.hostBpm, request.hostRate);
+    if (! bounced.has_value())
+    {
+        log ("[DRAG] WARNING: no loop of " + name + " at " + juce::String (request.hostBpm) + " BPM");
+        return DragAudioStatus::refused;
+    }
+
+    // Float samples: the host gets exactly what the preview plays, with no rounding or clipping.
+    juce::MemoryBlock bytes;
+    {
+        // The writer owns the stream and finishes the header when it goes; the stream writes
+        // into bytes, which outlives both.
+        auto stream = std::make_unique<juce::MemoryOutputStream> (bytes, false);
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (
+            stream.get(), request.hostRate, static_cast<unsigned int> (bounced->getNumChannels()), 32, {}, 0));
+        if (writer != nullptr)
+            stream.release();
+
+        if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (*bounced, 0, bounced->getNumSamples()))
+        {
+            log ("[DRAG] WARNING: cannot encode the audio of " + name);
+            return DragAudioStatus::notWritten;
+        }
+    }
+
+    if (! platform::replaceFileAtomically (
+            file, std::string_view (static_cast<const char*> (bytes.getData()), bytes.getSize())))
+    {
+        log ("[DRAG] WARNING: cannot write " + file.getFullPathName());
+        return DragAudioStatus::notWritten;
+    }
+
+    return DragAudioStatus::made;
+}
+
+void DragAudioCache::trim (const juce::File& keep) const
+{
+    struct Entry
+    {
+        juce::File file;
+        juce::Time modified;
+    };
+
+    std::vector<Entry> entries;
+    for (const auto& child : folder.findChildFiles (juce::File::findFilesAndDirectories, false))
+        if (child != keep)
+            entries.push_back ({child, child.getLastModificationTime()});
+
+    std::sort (entries.begin(), entries.end(), [] (const Entry& a, const Entry& b) { return a.modified > b.modified; });
+
+    const auto oldest = juce::Time::getCurrentTime() - limits.maxAge;
+    auto count = 1;
+    auto total = bytesIn (keep);
+
+    for (const auto& entry : entries)
+    {
+        const auto size = bytesIn (entry.file);
+        const auto kept = entry.modified >= oldest && count < limits.maxEntries && total + size <= limits.maxBytes;
+        if (kept)
+        {
+            ++count;
+            total += size;
+        }
+        else if (! entry.file.deleteRecursively())
+        {
+            log ("[DRAG] WARNING: cannot remove " + entry.file.getFullPathName());
+        }
+    }
+}
+
+} // namespace alc
