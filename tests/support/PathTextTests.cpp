@@ -16,17 +16,15 @@ TEST (Utf8, AcceptsWellFormedTextAndRefusesEveryMalformedKind)
     const Case cases[] = {
         {"", true},
         {"Bass Round Sub.alc", true},
-        {"G\xe2\x99\xaf"
-         "m \xe6\x97\xa5\xf0\x9f\x8e\xb5",
-         true},
-        {"\xf4\x8f\xbf\xbf", true},  // U+10FFFF
-        {"Caf\xe9", false},          // Latin-1
-        {"\xc0\xaf", false},         // overlong "/"
-        {"\xe0\x80\xaf", false},     // overlong
-        {"\xed\xa0\x80", false},     // surrogate
-        {"\xf4\x90\x80\x80", false}, // past U+10FFFF
-        {"\xe2\x99", false},         // cut short
-        {"\x80", false},             // lone continuation
+        {"G\xe2\x99\xaf" "m \xe6\x97\xa5\xf0\x9f\x8e\xb5", true},
+        {"\xf4\x8f\xbf\xbf", true},          // U+10FFFF
+        {"Caf\xe9", false},                  // Latin-1
+        {"\xc0\xaf", false},                 // overlong "/"
+        {"\xe0\x80\xaf", false},             // overlong
+        {"\xed\xa0\x80", false},             // surrogate
+        {"\xf4\x90\x80\x80", false},         // past U+10FFFF
+        {"\xe2\x99", false},                 // cut short
+        {"\x80", false},                     // lone continuation
         {"\xff", false},
         {"a\0b"s, true},
     };
@@ -54,10 +52,7 @@ TEST (PathText, EveryByteStringHasWellFormedTextThatGivesTheSameBytesBack)
     }
 
     // Well-formed names other than the escape block are left exactly as they are.
-    EXPECT_EQ (alc::pathText ("/lib/G\xe2\x99\xaf"
-                              "m"),
-               "/lib/G\xe2\x99\xaf"
-               "m");
+    EXPECT_EQ (alc::pathText ("/lib/G\xe2\x99\xaf" "m"), "/lib/G\xe2\x99\xaf" "m");
     EXPECT_EQ (alc::pathText ("Caf\xe9"), "Caf\xf4\x8f\xbf\xa9");
 }
 
