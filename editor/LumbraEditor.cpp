@@ -3,6 +3,7 @@
 #include "editor/BrowsingPayloads.h"
 #include "editor/FontOptions.h"
 #include "editor/PagePayloads.h"
+#include "editor/PreviewRequests.h"
 #include "platform/BrowserEnvironment.h"
 #include "platform/ExternalUrl.h"
 #include "platform/KeyForwarding.h"
@@ -112,6 +113,7 @@ void LumbraEditor::createWebView()
             .withNativeIntegrationEnabled()
             .withEventListener ("startDrag", [this] (const juce::var& payload) { startDrag (payload); })
             .withEventListener ("playElement", [this] (const juce::var& payload) { playElement (payload); })
+            .withEventListener ("prefetchElements", [this] (const juce::var& payload) { prefetchElements (payload); })
             .withEventListener ("stopPlayback", [&controller] (const juce::var&) { controller.stop(); })
             .withEventListener ("setVolume", [this] (const juce::var& payload) { setVolume (payload); })
             .withEventListener ("setPreviewTempo",
@@ -211,16 +213,14 @@ void LumbraEditor::pollProcessorState()
 
 void LumbraEditor::playElement (const juce::var& payload)
 {
-    // The page names renders by their text in the library JSON; only renders the library
-    // lists are loaded, by their bytes.
-    // Nothing listed still goes to the load thread, which tells the page there is nothing to play.
-    auto renders = alc::page::renderMapFromPayload (payload, processor.getContentProvider().getListedPaths())
-                       .value_or (alc::RenderMap {});
+    alc::page::requestPreview (processor.getPreviewController(), payload,
+                               processor.getContentProvider().getListedPaths());
+}
 
-    // The job holds the controller, which the processor owns and which outlives every editor,
-    // never the editor itself.
-    auto& controller = processor.getPreviewController();
-    controller.addJob ([&controller, map = std::move (renders)] { controller.loadRenders (map); });
+void LumbraEditor::prefetchElements (const juce::var& payload)
+{
+    alc::page::requestPrefetch (processor.getPreviewController(), payload,
+                                processor.getContentProvider().getListedPaths());
 }
 
 void LumbraEditor::setVolume (const juce::var& payload)

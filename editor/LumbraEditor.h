@@ -54,6 +54,7 @@ private:
     void startNativeDrag (const std::string& pathBytes);
     juce::String describeFocus() const;
     void playElement (const juce::var& payload);
+    void prefetchElements (const juce::var& payload);
     void setVolume (const juce::var& payload);
     void textInputFocused (const juce::var& payload);
     void setFavourite (const juce::var& payload);

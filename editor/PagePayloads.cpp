@@ -2,6 +2,7 @@
 
 #include "engine/Volume.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -40,6 +41,20 @@ std::optional<RenderMap> renderMapFromPayload (const juce::var& payload, const L
             map.erase (tempo);
     }
     return map;
+}
+
+std::vector<RenderMap> neighbourRendersFromPayload (const juce::var& payload, const ListedPaths& listed)
+{
+    std::vector<RenderMap> neighbours;
+    const auto* elements = payload.getProperty ("elements", juce::var()).getArray();
+    if (elements == nullptr)
+        return neighbours;
+
+    for (int i = 0; i < std::min (elements->size(), maxPrefetchNeighbours); ++i)
+        if (auto map = renderMapFromPayload (elements->getReference (i), listed); map.has_value() && ! map->empty())
+            neighbours.push_back (std::move (*map));
+
+    return neighbours;
 }
 
 std::optional<std::string> clipPathFromPayload (const juce::var& payload, const ListedPaths& listed)

@@ -29,6 +29,17 @@ std::int32_t leadingInteger (const juce::String& text);
 */
 std::optional<RenderMap> renderMapFromPayload (const juce::var& payload, const ListedPaths& listed);
 
+/** The most neighbours one "prefetchElements" asks for: the page names a few, and a payload
+    naming thousands must not queue thousands of loads.
+*/
+constexpr int maxPrefetchNeighbours = 4;
+
+/** The render maps of a "prefetchElements" payload's "elements" array, each item read as a
+    "playElement" payload, in order: items listing no render are left out, and only the first
+    maxPrefetchNeighbours items are read. Empty when "elements" is not an array.
+*/
+std::vector<RenderMap> neighbourRendersFromPayload (const juce::var& payload, const ListedPaths& listed);
+
 /** The bytes of the clip a "startDrag" payload's "alcPath" names, when the library lists that
     clip; nothing otherwise.
 */

@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cstdint>
+#include <memory>
 
 namespace alc
 {
@@ -22,6 +23,10 @@ struct LoopBuffer
     std::int32_t numChannels = 2;
     std::int64_t loopLength = 0;
     std::int32_t renderBpm = 0;
+    /** The owner of the samples audio refers to when they are shared (a cached loop), else null.
+        Released with the loop, which the engine only ever frees off the audio thread.
+    */
+    std::shared_ptr<const void> sharedSamples;
 };
 
 } // namespace alc

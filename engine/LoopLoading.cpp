@@ -1,6 +1,8 @@
 #include "engine/PreviewEngine.h"
 
 #include "engine/LoopPreparation.h"
+#include "engine/RenderChoice.h"
+#include "platform/FileStamp.h"
 #include "support/DiagnosticLog.h"
 #include "support/PathText.h"
 
@@ -9,6 +11,29 @@ namespace alc
 
 std::unique_ptr<LoopBuffer> PreviewEngine::loadLoop (const std::string& pathBytes, std::int32_t renderBpm,
                                                      const std::atomic<bool>* stop, LoadOutcome* whyNot)
+{
+    auto loop = obtainLoop (pathBytes, renderBpm, stop, whyNot);
+    if (loop == nullptr)
+        return nullptr;
+
+    if (! loop->peaks.empty())
+    {
+        auto loopPeaks = loop->peaks;
+        const juce::SpinLock::ScopedLockType lock (peaksLock);
+        peaks.swap (loopPeaks);
+    }
+
+    return loopReferringTo (std::move (loop));
+}
+
+bool PreviewEngine::prefetchRenders (const RenderMap& renders, double bpm, const std::atomic<bool>* stop)
+{
+    const auto chosen = chooseRender (renders, bpm);
+    return chosen > 0 && obtainLoop (renders.at (chosen), chosen, stop, nullptr) != nullptr;
+}
+
+std::shared_ptr<const CachedLoop> PreviewEngine::obtainLoop (const std::string& pathBytes, std::int32_t renderBpm,
+                                                             const std::atomic<bool>* stop, LoadOutcome* whyNot)
 {
     // One reading for the whole preparation, even if the host prepares again meanwhile.
     const auto hostRate = hostSampleRate.load();
@@ -20,8 +45,21 @@ std::unique_ptr<LoopBuffer> PreviewEngine::loadLoop (const std::string& pathByte
     {
         if (whyNot != nullptr)
             *whyNot = outcome;
-        return std::unique_ptr<LoopBuffer>();
+        return std::shared_ptr<const CachedLoop>();
     };
+
+    // Stamped before the file is opened: what is read afterwards is at least as new as the stamp.
+    const auto stamp = platform::fileStamp (pathBytes);
+    std::optional<LoopKey> key;
+    if (stamp.has_value())
+    {
+        key = LoopKey {pathBytes, *stamp, hostRate, renderBpm};
+        if (auto cached = cache.find (*key))
+        {
+            log ("[LOAD] cached: " + name + ", BPM: " + juce::String (renderBpm));
+            return cached;
+        }
+    }
 
     auto stream = openRender (pathBytes);
     if (stream == nullptr)
@@ -42,13 +80,16 @@ std::unique_ptr<LoopBuffer> PreviewEngine::loadLoop (const std::string& pathByte
     if (! prepared.has_value())
         return fail (stop != nullptr && stop->load() ? LoadOutcome::cancelled : LoadOutcome::refused);
 
-    if (! prepared->peaks.empty())
-    {
-        const juce::SpinLock::ScopedLockType lock (peaksLock);
-        peaks.swap (prepared->peaks);
-    }
+    auto loop = std::make_shared<CachedLoop>();
+    loop->loop = std::move (*prepared->buffer);
+    loop->peaks = std::move (prepared->peaks);
 
-    return std::move (prepared->buffer);
+    // A file that changed while it was read may have given a mix of two versions: it plays
+    // this once and is read again next time.
+    if (key.has_value() && platform::fileStamp (pathBytes) == key->stamp)
+        cache.insert (std::move (*key), loop);
+
+    return loop;
 }
 
 } // namespace alc

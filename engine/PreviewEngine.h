@@ -2,6 +2,7 @@
 
 #include "engine/LoadOutcome.h"
 #include "engine/LoopBuffer.h"
+#include "engine/LoopCache.h"
 #include "engine/PlaybackDiagnostics.h"
 #include "library/RenderMap.h"
 
@@ -59,10 +60,20 @@ public:
         at renderBpm, prepared for the host's rate, and measures its waveform peaks. Returns
         nothing when the file is not a regular file, cannot be decoded, claims more than
         loopLimits allow or cannot be held, or when stop is raised while it loads; then whyNot,
-        if given, says which.
+        if given, says which. A loop prepared before from the same unchanged file, for the same
+        tempo and host rate, comes from the loop cache instead, without decoding.
     */
     std::unique_ptr<LoopBuffer> loadLoop (const std::string& pathBytes, std::int32_t renderBpm,
                                           const std::atomic<bool>* stop = nullptr, LoadOutcome* whyNot = nullptr);
+
+    /** Prepares the render chosen for bpm into the loop cache, so that playing it later starts
+        at once; plays nothing and leaves the peaks alone. Runs on the loading thread; gives up
+        soon after stop is raised. Returns whether the loop is in the cache now.
+    */
+    bool prefetchRenders (const RenderMap& renders, double bpm, const std::atomic<bool>* stop = nullptr);
+
+    /** The recently prepared loops. Loading thread only, as it frees the loops it drops. */
+    LoopCache& getLoopCache() noexcept { return cache; }
 
     /** Makes loop the playing preview, crossfading from the loop that plays now, if any. */
     void installLoop (std::unique_ptr<LoopBuffer> loop);
@@ -92,10 +103,13 @@ private:
     void render (juce::AudioBuffer<float>& buffer, const Transport& transport);
     void finishBlock (int numSamples, const Transport& transport);
     bool audioThreadIsIdle() const noexcept;
+    std::shared_ptr<const CachedLoop> obtainLoop (const std::string& pathBytes, std::int32_t renderBpm,
+                                                  const std::atomic<bool>* stop, LoadOutcome* whyNot);
     void stopWithoutAudioThread();
 
     RenderOpener openRender;
     juce::AudioFormatManager formatManager;
+    LoopCache cache;
 
     // The audio thread only ever tries this lock; installation and prepare wait for it.
     juce::SpinLock bufferLock;

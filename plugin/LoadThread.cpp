@@ -13,11 +13,12 @@ LoadThread::LoadThread()
 
 LoadThread::~LoadThread()
 {
-    std::deque<std::function<void()>> dropped;
+    std::deque<std::function<void()>> dropped, droppedBackground;
     {
         const std::lock_guard lock (mutex);
         quitting = true;
         dropped.swap (queue);
+        droppedBackground.swap (background);
         if (jobRunning)
             stopRunningJob.store (true);
     }
@@ -32,15 +33,32 @@ void LoadThread::addJob (std::function<void()> job)
         if (quitting)
             return;
         queue.push_back (std::move (job));
+        if (backgroundJobRunning)
+            stopRunningJob.store (true);
+    }
+    jobQueued.notify_one();
+}
+
+void LoadThread::replaceBackgroundJobs (std::vector<std::function<void()>> jobs)
+{
+    std::deque<std::function<void()>> dropped;
+    {
+        const std::lock_guard lock (mutex);
+        if (quitting)
+            return;
+        dropped.swap (background);
+        for (auto& job : jobs)
+            background.push_back (std::move (job));
     }
     jobQueued.notify_one();
 }
 
 bool LoadThread::cancelJobs (int timeoutMs)
 {
-    std::deque<std::function<void()>> dropped;
+    std::deque<std::function<void()>> dropped, droppedBackground;
     std::unique_lock lock (mutex);
     dropped.swap (queue);
+    droppedBackground.swap (background);
     if (jobRunning)
         stopRunningJob.store (true);
 
@@ -54,12 +72,14 @@ void LoadThread::run()
 
     for (;;)
     {
-        jobQueued.wait (lock, [this] { return quitting || ! queue.empty(); });
+        jobQueued.wait (lock, [this] { return quitting || ! queue.empty() || ! background.empty(); });
         if (quitting)
             return;
 
-        auto job = std::move (queue.front());
-        queue.pop_front();
+        backgroundJobRunning = queue.empty();
+        auto& from = backgroundJobRunning ? background : queue;
+        auto job = std::move (from.front());
+        from.pop_front();
         jobRunning = true;
         // Any earlier cancel was meant for the jobs it dropped, not for this one.
         stopRunningJob.store (false);
@@ -70,6 +90,7 @@ void LoadThread::run()
         lock.lock();
 
         jobRunning = false;
+        backgroundJobRunning = false;
         jobFinished.notify_all();
     }
 }

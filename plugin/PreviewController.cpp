@@ -47,6 +47,18 @@ bool PreviewController::consumePreviewFailure (LoadOutcome& outcome) noexcept
     return outcome != LoadOutcome::started;
 }
 
+void PreviewController::prefetch (std::vector<RenderMap> neighbours)
+{
+    std::vector<std::function<void()>> jobs;
+    jobs.reserve (neighbours.size());
+    for (auto& renders : neighbours)
+        jobs.push_back (
+            [this, map = std::move (renders)]
+            { engine.prefetchRenders (map, static_cast<double> (selectionBpm.load()), &loadThread.getStopFlag()); });
+
+    loadThread.replaceBackgroundJobs (std::move (jobs));
+}
+
 void PreviewController::addJob (std::function<void()> job)
 {
     loadThread.addJob (std::move (job));

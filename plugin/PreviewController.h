@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <functional>
+#include <vector>
 
 namespace alc
 {
@@ -30,7 +31,16 @@ public:
     */
     void loadRenders (const RenderMap& renders);
 
-    /** Queues a job on the load thread, which runs them one at a time in order. */
+    /** Prepares, into the engine's loop cache, the renders each element of neighbours would
+        play at the selection tempo (read when each one's turn comes), so that auditioning them
+        next starts at once. Runs on the load thread behind every queued job, one neighbour
+        after another; replaces the neighbours of an earlier call that are still waiting.
+    */
+    void prefetch (std::vector<RenderMap> neighbours);
+
+    /** Queues a job on the load thread, which runs them one at a time in order and ahead of
+        every prefetch.
+    */
     void addJob (std::function<void()> job);
 
     /** Drops the queued jobs and stops the running load within one chunk of its decoding or

@@ -190,3 +190,26 @@ TEST (PagePayloads, OnlyWebAndMailAddressesMayBeOpened)
     for (const auto& [url, allowed] : cases)
         EXPECT_EQ (isOpenableExternalUrl (url), allowed) << url;
 }
+
+TEST (PagePayloads, PrefetchElementsBecomeTheListedRenderMapsOfAFewNeighbours)
+{
+    const Listed listed ({"/p/a.ogg", "/p/b.ogg", "/p/c.ogg", "/p/d.ogg", "/p/e.ogg"}, {});
+    const auto a = alc::RenderMap {{120, "/p/a.ogg"}};
+
+    const std::pair<const char*, std::vector<alc::RenderMap>> cases[] = {
+        {R"({})", {}},
+        {R"({"elements": {"renders": {"120": "/p/a.ogg"}}})", {}},
+        {R"({"elements": [{"renders": {"120": "/p/a.ogg"}}, {"renders": {"133": "/p/b.ogg", "145": "/q/x.ogg"}}]})",
+         {a, {{133, "/p/b.ogg"}}}},
+        // Items naming nothing listed, or no renders at all, are left out.
+        {R"({"elements": [{"renders": {"120": "/q/x.ogg"}}, 5, {"renders": []}, {"renders": {"120": "/p/a.ogg"}}]})",
+         {a}},
+        // Only the first few items are read.
+        {R"({"elements": [{"renders": {"1": "/p/a.ogg"}}, {"renders": {"2": "/p/b.ogg"}}, {"renders": {"3": "/p/c.ogg"}},
+                          {"renders": {"4": "/p/d.ogg"}}, {"renders": {"5": "/p/e.ogg"}}]})",
+         {{{1, "/p/a.ogg"}}, {{2, "/p/b.ogg"}}, {{3, "/p/c.ogg"}}, {{4, "/p/d.ogg"}}}},
+    };
+
+    for (const auto& [json, expected] : cases)
+        EXPECT_EQ (neighbourRendersFromPayload (parse (json), listed.paths), expected) << json;
+}

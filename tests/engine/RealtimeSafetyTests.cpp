@@ -1,6 +1,8 @@
+#include "AudioFixtures.h"
 #include "EngineTestSupport.h"
 #include "plugin/LumbraProcessor.h"
 #include "support/DiagnosticLog.h"
+#include "tests/TestUtilities.h"
 
 #include <gtest/gtest.h>
 
@@ -168,6 +170,55 @@ TEST (RealtimeSafety, ProcessNeverAllocatesFreesOrWaits)
     run (8, nullptr);
     EXPECT_FALSE (engine.isPlaying());
 
+    alc::DiagnosticLog::getInstance().flushPending();
+}
+
+TEST (RealtimeSafety, CachedLoopsAreNeverFreedOnTheAudioThread)
+{
+    // A cache that holds one loop: each new load evicts the loop that plays, whose samples the
+    // engine then owns alone. Swapping it out and retiring it must leave the freeing to the
+    // next installation, on the loading thread, for cached loops and re-auditions alike.
+    const auto folder = testing_utilities::freshFolder ("realtime-cache");
+    std::string paths[2];
+    for (int i = 0; i < 2; ++i)
+        paths[i] = audio_fixtures::writeWav (folder.getChildFile (juce::String (i) + ".wav"),
+                                             audio_fixtures::makeNoise (2, 20000, i + 1), 44100.0)
+                       .getFullPathName()
+                       .toStdString();
+
+    alc::PreviewEngine engine;
+    engine.prepare (44100.0, 512);
+    engine.setVolume (1.0f);
+    engine.getLoopCache().setBudget (std::size_t {200} << 10);
+
+    juce::AudioBuffer<float> block (2, 512);
+    const auto run = [&] (int count, const char* state)
+    {
+        for (int b = 0; b < count; ++b)
+        {
+            block.clear();
+            const Armed check;
+            engine.process (block, nullptr, 120.0);
+            EXPECT_EQ (allocations.load() + releases.load() + mutexWaits.load(), 0) << state << ", block " << b;
+        }
+    };
+
+    std::weak_ptr<const void> firstSamples;
+    for (int round = 0; round < 3; ++round)
+        for (const auto& path : paths)
+        {
+            auto loop = engine.loadLoop (path, 120);
+            ASSERT_NE (loop, nullptr);
+            ASSERT_EQ (engine.getLoopCache().getNumLoops(), 1u);
+            if (round == 0 && firstSamples.expired())
+                firstSamples = loop->sharedSamples;
+            engine.installLoop (std::move (loop));
+            alc::DiagnosticLog::getInstance().flushPending();
+            run (12, "through a swap crossfade from an evicted loop");
+        }
+
+    // The first loop went out of the cache long ago; the installations since freed it.
+    EXPECT_TRUE (firstSamples.expired());
     alc::DiagnosticLog::getInstance().flushPending();
 }
 

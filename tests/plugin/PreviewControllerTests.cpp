@@ -1,5 +1,6 @@
 #include "engine/LoopPreparation.h"
 #include "platform/RegularFile.h"
+#include "plugin/LoadThread.h"
 #include "plugin/PreviewController.h"
 #include "tests/TestUtilities.h"
 #include "tests/engine/AudioFixtures.h"
@@ -8,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
+#include <string>
 #include <thread>
 
 using engine_testing::StreamWatch;
@@ -164,4 +167,166 @@ TEST (PreviewController, CancelStopsTheRunningLoadWithinAChunkAndLaterLoadsRun)
         });
     ASSERT_TRUE (loaded.wait (5000));
     EXPECT_TRUE (controller.isPlaying());
+}
+
+namespace
+{
+/** A load thread held busy by a first job until released, so that a test can queue behind
+    it, and the order in which the jobs it queues run.
+*/
+struct HeldLoadThread
+{
+    HeldLoadThread()
+    {
+        thread.addJob ([this] { released.wait (5000); });
+    }
+
+    std::function<void()> job (std::string name)
+    {
+        return [this, name]
+        {
+            const std::lock_guard lock (mutex);
+            order.push_back (name);
+            if (name == lastName)
+                last.signal();
+        };
+    }
+
+    /** Releases the first job and waits until the job called lastJob has run. */
+    std::vector<std::string> runUntil (const std::string& lastJob)
+    {
+        lastName = lastJob;
+        released.signal();
+        EXPECT_TRUE (last.wait (5000)) << lastJob << " never ran";
+        // Anything wrongly still queued behind it would run now.
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        const std::lock_guard lock (mutex);
+        return order;
+    }
+
+    std::mutex mutex;
+    std::vector<std::string> order;
+    std::string lastName;
+    juce::WaitableEvent released, last;
+    alc::LoadThread thread;
+};
+} // namespace
+
+TEST (LoadThread, ExplicitJobsOvertakeQueuedBackgroundJobs)
+{
+    HeldLoadThread held;
+    held.thread.replaceBackgroundJobs ({held.job ("prefetch 1"), held.job ("prefetch 2")});
+    held.thread.addJob (held.job ("play 1"));
+    held.thread.addJob (held.job ("play 2"));
+
+    EXPECT_EQ (held.runUntil ("prefetch 2"),
+               (std::vector<std::string> {"play 1", "play 2", "prefetch 1", "prefetch 2"}));
+}
+
+TEST (LoadThread, NewBackgroundJobsReplaceTheStaleOnes)
+{
+    HeldLoadThread held;
+    held.thread.replaceBackgroundJobs ({held.job ("stale 1"), held.job ("stale 2")});
+    held.thread.replaceBackgroundJobs ({held.job ("fresh")});
+
+    EXPECT_EQ (held.runUntil ("fresh"), (std::vector<std::string> {"fresh"}));
+}
+
+TEST (LoadThread, CancelDropsBackgroundJobsToo)
+{
+    HeldLoadThread held;
+    held.thread.replaceBackgroundJobs ({held.job ("prefetch")});
+    held.thread.addJob (held.job ("play"));
+    held.released.signal();
+    held.thread.cancelJobs (2000);
+    held.thread.addJob (held.job ("after"));
+
+    EXPECT_EQ (held.runUntil ("after"), (std::vector<std::string> {"after"}));
+}
+
+TEST (LoadThread, AnExplicitJobStopsTheRunningBackgroundJob)
+{
+    alc::LoadThread thread;
+    juce::WaitableEvent backgroundStarted, explicitRan;
+    std::atomic<bool> backgroundStopped {false};
+
+    thread.replaceBackgroundJobs ({[&]
+                                   {
+                                       backgroundStarted.signal();
+                                       for (int i = 0; i < 5000 && ! thread.getStopFlag().load(); ++i)
+                                           std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                                       backgroundStopped = thread.getStopFlag().load();
+                                   }});
+    ASSERT_TRUE (backgroundStarted.wait (5000));
+
+    const auto asked = juce::Time::getMillisecondCounterHiRes();
+    thread.addJob (
+        [&]
+        {
+            EXPECT_FALSE (thread.getStopFlag().load()) << "the stop was meant for the background job only";
+            explicitRan.signal();
+        });
+    ASSERT_TRUE (explicitRan.wait (5000));
+    EXPECT_TRUE (backgroundStopped.load());
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - asked, 1000.0);
+}
+
+TEST (PreviewController, APrefetchedNeighbourPlaysWithoutDecoding)
+{
+    const auto folder = testing_utilities::freshFolder ("prefetch");
+    const auto render =
+        audio_fixtures::writeWav (folder.getChildFile ("next.wav"), audio_fixtures::makeNoise (2, 30000), 44100.0);
+    auto opens = std::make_shared<std::atomic<int>> (0);
+    alc::PreviewEngine engine (
+        [opens] (const std::string& path) -> std::unique_ptr<juce::InputStream>
+        {
+            ++*opens;
+            return alc::platform::RegularFileInputStream::open (path);
+        });
+    engine.prepare (44100.0, 512);
+    alc::PreviewController controller (engine);
+    const alc::RenderMap renders {{120, render.getFullPathName().toStdString()}};
+
+    controller.prefetch ({renders});
+    for (int i = 0; i < 5000 && engine.getLoopCache().getNumLoops() == 0; ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    ASSERT_EQ (engine.getLoopCache().getNumLoops(), 1u);
+    EXPECT_FALSE (controller.isPlaying()) << "a prefetch plays nothing";
+    EXPECT_TRUE (controller.getWaveformPeaks().empty()) << "nor shows its peaks";
+
+    juce::WaitableEvent loaded;
+    controller.addJob (
+        [&]
+        {
+            controller.loadRenders (renders);
+            loaded.signal();
+        });
+    ASSERT_TRUE (loaded.wait (5000));
+    EXPECT_TRUE (controller.isPlaying());
+    EXPECT_EQ (opens->load(), 1);
+    EXPECT_EQ (controller.getWaveformPeaks().size(), 128u);
+}
+
+TEST (PreviewController, APlayOvertakesARunningPrefetchWhichIsNotKept)
+{
+    SlowLoad load;
+    alc::PreviewController controller (*load.engine);
+    controller.prefetch ({load.renders});
+    ASSERT_TRUE (load.waitUntilDecoding());
+
+    const auto small =
+        audio_fixtures::writeWav (load.folder.getChildFile ("small.wav"), audio_fixtures::makeNoise (2, 3000), 44100.0);
+    juce::WaitableEvent loaded;
+    controller.addJob (
+        [&]
+        {
+            controller.loadRenders ({{120, small.getFullPathName().toStdString()}});
+            loaded.signal();
+        });
+    ASSERT_TRUE (loaded.wait (5000));
+
+    EXPECT_TRUE (controller.isPlaying());
+    EXPECT_TRUE (load.watch->destroyed.load()) << "the prefetch had given up";
+    EXPECT_LT (load.watch->bytesRead.load(), load.render.getSize() / 2) << "it stopped mid-decode";
+    EXPECT_EQ (load.engine->getLoopCache().getNumLoops(), 1u) << "only the played loop is cached";
 }
