@@ -51,6 +51,7 @@ private:
     void emit (const juce::Identifier& eventId, const juce::var& payload);
 
     void startDrag (const juce::var& payload);
+    void setPitchKeeping (const juce::var& payload);
     void startNativeDrag (const std::string& pathBytes);
     juce::String describeFocus() const;
     void playElement (const juce::var& payload);

@@ -14,6 +14,7 @@ namespace
 {
 using audio_fixtures::makeAudio;
 using audio_fixtures::makeTone;
+using audio_fixtures::measuredFrequency;
 
 /** Reads a buffer as a render file would be read. */
 class BufferReader final : public juce::AudioFormatReader
@@ -66,24 +67,6 @@ std::unique_ptr<alc::LoopBuffer> prepareKeepingPitch (const juce::AudioBuffer<fl
     request.keepPitch = alc::PitchKeeping {hostBpm, transpose};
     auto prepared = alc::prepareLoop (reader, request, [] (const juce::String&) {});
     return prepared.has_value() ? std::move (prepared->buffer) : nullptr;
-}
-
-/** The frequency of a steady tone, from its upward zero crossings between two points. */
-double measuredFrequency (const juce::AudioBuffer<float>& audio, int from, int to, double rate)
-{
-    const auto* x = audio.getReadPointer (0);
-    double first = -1.0, last = -1.0;
-    int crossings = 0;
-    for (int i = from; i + 1 < to; ++i)
-        if (x[i] <= 0.0f && x[i + 1] > 0.0f)
-        {
-            const auto at = i + x[i] / (x[i] - x[i + 1]);
-            if (first < 0.0)
-                first = at;
-            last = at;
-            ++crossings;
-        }
-    return crossings < 2 ? 0.0 : (crossings - 1) * rate / (last - first);
 }
 
 /** A percussive click as a render holds one: a 1.5 kHz burst dying away over 10 ms at 48 kHz. */
