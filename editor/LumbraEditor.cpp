@@ -138,6 +138,7 @@ void LumbraEditor::createWebView()
             .withNativeFunction ("getWaveformPeaks", [&controller] (const juce::Array<juce::var>&,
                                                                     Browser::NativeFunctionCompletion complete)
                                  { complete (alc::page::peaksToVar (controller.getWaveformPeaks())); })
+            .withEventListener ("setPitchKeeping", [this] (const juce::var& payload) { setPitchKeeping (payload); })
             .withEventListener ("completeOnboarding",
                                 [this] (const juce::var&)
                                 {
@@ -215,12 +216,37 @@ void LumbraEditor::pollProcessorState()
 
     if (processor.consumeInputReplacedNotice())
         emit ("inputReplaced", {});
+
+    if (controller.needsRestretch())
+        controller.queueRestretch();
+
+    double fromBpm = 0.0, toBpm = 0.0;
+    int semitones = 0;
+    if (controller.consumeStretchStarted (fromBpm, toBpm, semitones))
+        emit ("previewStretched", alc::page::previewStretchedPayload (fromBpm, toBpm, semitones));
+}
+
+void LumbraEditor::setPitchKeeping (const juce::var& payload)
+{
+    const auto choice = alc::page::pitchKeepingFromPayload (payload);
+    if (! choice.has_value())
+    {
+        log ("[PITCH] ignored a pitch-keeping choice that is not one");
+        return;
+    }
+
+    auto& settings = processor.getUserSettings();
+    settings.keepPitch = choice->keepPitch;
+    settings.previewKey = choice->previewKey;
+    settings.save();
+    log ("[PITCH] keep pitch: " + juce::String (choice->keepPitch ? "on" : "off") +
+         ", key: " + (choice->previewKey.isEmpty() ? juce::String ("own") : choice->previewKey));
 }
 
 void LumbraEditor::playElement (const juce::var& payload)
 {
     alc::page::requestPreview (processor.getPreviewController(), payload,
-                               processor.getContentProvider().getListedPaths());
+                               processor.getContentProvider().getListedPaths(), processor.getUserSettings());
 }
 
 void LumbraEditor::prefetchElements (const juce::var& payload)

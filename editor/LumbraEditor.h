@@ -52,6 +52,7 @@ private:
     void emit (const juce::Identifier& eventId, const juce::var& payload);
 
     void startDrag (const juce::var& payload);
+    void setPitchKeeping (const juce::var& payload);
     void startNativeDrag (const std::string& pathBytes);
     void prepareDragAudio (const juce::var& payload, web::WebBrowserComponent::NativeFunctionCompletion complete);
     void answerDragAudio (const alc::DragAudioResult& result,

@@ -2,6 +2,7 @@
 
 #include "engine/Volume.h"
 #include "support/PathText.h"
+#include "support/MusicalKeys.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -237,6 +238,31 @@ juce::var previewFailedPayload (LoadOutcome outcome)
     auto object = std::make_unique<juce::DynamicObject>();
     object->setProperty ("reason", reason);
     object->setProperty ("message", message);
+    return juce::var (object.release());
+}
+
+std::optional<PitchKeepingChoice> pitchKeepingFromPayload (const juce::var& payload)
+{
+    const auto keepPitch = payload.getProperty ("keepPitch", {});
+    const auto key = payload.getProperty ("key", {});
+    if (! keepPitch.isBool())
+        return std::nullopt;
+
+    PitchKeepingChoice choice {static_cast<bool> (keepPitch), {}};
+    if (key.isVoid() || key.isUndefined() || (key.isString() && key.toString().isEmpty()))
+        return choice;
+    if (! key.isString() || ! readMusicalKey (key.toString().toStdString()).has_value())
+        return std::nullopt;
+    choice.previewKey = key.toString();
+    return choice;
+}
+
+juce::var previewStretchedPayload (double fromBpm, double toBpm, int semitones)
+{
+    auto object = std::make_unique<juce::DynamicObject>();
+    object->setProperty ("fromBpm", fromBpm);
+    object->setProperty ("toBpm", toBpm);
+    object->setProperty ("semitones", semitones);
     return juce::var (object.release());
 }
 

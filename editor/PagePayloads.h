@@ -118,4 +118,23 @@ juce::var objectWith (const juce::Identifier& name, const juce::var& value);
 */
 juce::var previewFailedPayload (LoadOutcome outcome);
 
+/** A "setPitchKeeping" payload: whether previews keep their pitch, and the key they are moved
+    into ("key": a key in any spelling; empty, null or missing for none).
+*/
+struct PitchKeepingChoice
+{
+    bool keepPitch = false;
+    juce::String previewKey;
+};
+
+/** The choice a "setPitchKeeping" payload makes; nothing unless "keepPitch" is a boolean and
+    "key", when there, is none or a key.
+*/
+std::optional<PitchKeepingChoice> pitchKeepingFromPayload (const juce::var& payload);
+
+/** "previewStretched": {fromBpm, toBpm, semitones}, the render's tempo, the tempo it now lasts
+    32 beats at, and its transposition.
+*/
+juce::var previewStretchedPayload (double fromBpm, double toBpm, int semitones);
+
 } // namespace alc::page

@@ -1,11 +1,24 @@
 #include "editor/PreviewRequests.h"
 
 #include "editor/PagePayloads.h"
+#include "support/MusicalKeys.h"
 
 namespace alc::page
 {
 
-void requestPreview (PreviewController& controller, const juce::var& payload, const ListedPaths& listed)
+PreviewPitch previewPitchFor (const juce::var& elementKey, const UserPreferences& preferences)
+{
+    PreviewPitch pitch;
+    pitch.keepPitch = preferences.keepPitch;
+    if (pitch.keepPitch && elementKey.isString())
+        pitch.transposeSemitones =
+            transpositionBetween (elementKey.toString().toStdString(), preferences.previewKey.toStdString())
+                .value_or (0);
+    return pitch;
+}
+
+void requestPreview (PreviewController& controller, const juce::var& payload, const ListedPaths& listed,
+                     const UserPreferences& preferences)
 {
     // The page names renders by their text in the library JSON; only renders the library
     // lists are loaded, by their bytes.
@@ -14,7 +27,8 @@ void requestPreview (PreviewController& controller, const juce::var& payload, co
 
     // The job holds the controller, which the processor owns and which outlives every editor,
     // never the editor itself.
-    controller.addJob ([&controller, map = std::move (renders)] { controller.loadRenders (map); });
+    const auto pitch = previewPitchFor (payload.getProperty ("key", {}), preferences);
+    controller.addJob ([&controller, map = std::move (renders), pitch] { controller.loadRenders (map, pitch); });
 }
 
 void requestPrefetch (PreviewController& controller, const juce::var& payload, const ListedPaths& listed)

@@ -23,11 +23,17 @@ struct LoopKey
     platform::FileStamp stamp;
     double hostRate = 0.0;
     std::int32_t renderBpm = 0;
+    /** For a loop stretched to keep its pitch: the tempo it lasts 32 beats at, and its
+        transposition; 0 for a loop that is not stretched.
+    */
+    double stretchedBpm = 0.0;
+    int transposeSemitones = 0;
 
     bool operator== (const LoopKey& other) const noexcept
     {
         return pathBytes == other.pathBytes && stamp == other.stamp && hostRate == other.hostRate &&
-               renderBpm == other.renderBpm;
+               renderBpm == other.renderBpm && stretchedBpm == other.stretchedBpm &&
+               transposeSemitones == other.transposeSemitones;
     }
 };
 

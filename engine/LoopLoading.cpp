@@ -10,9 +10,10 @@ namespace alc
 {
 
 std::unique_ptr<LoopBuffer> PreviewEngine::loadLoop (const std::string& pathBytes, std::int32_t renderBpm,
-                                                     const std::atomic<bool>* stop, LoadOutcome* whyNot)
+                                                     const std::atomic<bool>* stop, LoadOutcome* whyNot,
+                                                     const std::optional<PitchKeeping>& keep)
 {
-    auto loop = obtainLoop (pathBytes, renderBpm, stop, whyNot);
+    auto loop = obtainLoop (pathBytes, renderBpm, stop, whyNot, keep);
     if (loop == nullptr)
         return nullptr;
 
@@ -33,7 +34,8 @@ bool PreviewEngine::prefetchRenders (const RenderMap& renders, double bpm, const
 }
 
 std::shared_ptr<const CachedLoop> PreviewEngine::obtainLoop (const std::string& pathBytes, std::int32_t renderBpm,
-                                                             const std::atomic<bool>* stop, LoadOutcome* whyNot)
+                                                             const std::atomic<bool>* stop, LoadOutcome* whyNot,
+                                                             const std::optional<PitchKeeping>& keep, bool cachedOnly)
 {
     // One reading for the whole preparation, even if the host prepares again meanwhile.
     const auto hostRate = hostSampleRate.load();
@@ -54,12 +56,20 @@ std::shared_ptr<const CachedLoop> PreviewEngine::obtainLoop (const std::string& 
     if (stamp.has_value())
     {
         key = LoopKey {pathBytes, *stamp, hostRate, renderBpm};
+        if (keep.has_value())
+        {
+            key->stretchedBpm = keep->hostBpm;
+            key->transposeSemitones = keep->transposeSemitones;
+        }
         if (auto cached = cache.find (*key))
         {
             log ("[LOAD] cached: " + name + ", BPM: " + juce::String (renderBpm));
             return cached;
         }
     }
+
+    if (cachedOnly)
+        return fail (LoadOutcome::cancelled);
 
     auto stream = openRender (pathBytes);
     if (stream == nullptr)
@@ -75,7 +85,8 @@ std::shared_ptr<const CachedLoop> PreviewEngine::obtainLoop (const std::string& 
         return fail (LoadOutcome::unreadable);
     }
 
-    const LoopRequest request {name, renderBpm, hostRate, stop};
+    LoopRequest request {name, renderBpm, hostRate, stop};
+    request.keepPitch = keep;
     auto prepared = prepareLoop (*reader, request, log);
     if (! prepared.has_value())
         return fail (stop != nullptr && stop->load() ? LoadOutcome::cancelled : LoadOutcome::refused);

@@ -1,6 +1,7 @@
 #include "engine/LoopPreparation.h"
 
 #include "engine/LagrangeResampler.h"
+#include "engine/TimeStretch.h"
 
 #include "support/NumberFormat.h"
 
@@ -238,6 +239,88 @@ namespace
 
         return values;
     }
+
+    /** The loop as prepareLoop makes it, stretched to the host's tempo instead of resampled;
+        the request is within loopLimits already.
+    */
+    std::optional<PreparedLoop> prepareStretchedLoop (juce::AudioFormatReader& reader, const LoopRequest& request,
+                                                      const LoadMessageSink& log)
+    {
+        const auto warn = [&] (const juce::String& reason)
+        {
+            log ("[LOAD] WARNING: refused " + request.name + ": " + reason);
+            return std::nullopt;
+        };
+
+        const auto& keep = *request.keepPitch;
+        // Written so that NaN fails too.
+        if (! (keep.hostBpm >= pitchKeepingLimits::minHostBpm && keep.hostBpm <= pitchKeepingLimits::maxHostBpm))
+            return warn ("host tempo " + formatGeneral (keep.hostBpm) + " BPM outside " +
+                         formatGeneral (pitchKeepingLimits::minHostBpm) + ".." +
+                         formatGeneral (pitchKeepingLimits::maxHostBpm) + " BPM for a stretch");
+        if (std::abs (keep.transposeSemitones) > pitchKeepingLimits::maxTransposeSemitones)
+            return warn ("a transposition of " + juce::String (keep.transposeSemitones) + " semitones");
+
+        const auto fileRate = reader.sampleRate;
+        const auto hostRate = request.hostRate;
+        const auto numChannels = static_cast<int> (reader.numChannels);
+        const auto fullLoop = static_cast<juce::int64> (fileRate * (secondsTimesBpmPerLoop / request.renderBpm));
+        const auto loopFrames = std::min (reader.lengthInSamples, fullLoop);
+        // A render shorter than its 32 beats keeps its share of the stretched loop.
+        const auto stretchedLoop = static_cast<juce::int64> (hostRate * (secondsTimesBpmPerLoop / keep.hostBpm));
+        const auto outputFrames =
+            loopFrames == fullLoop
+                ? stretchedLoop
+                : static_cast<juce::int64> (static_cast<double> (stretchedLoop) * static_cast<double> (loopFrames) /
+                                            static_cast<double> (fullLoop));
+
+        if (std::max (loopFrames, outputFrames) * numChannels > loopLimits::maxLoopSamples)
+            return warn ("a loop of " + juce::String (std::max (loopFrames, outputFrames)) + " frames of " +
+                         juce::String (numChannels) + " channels is more than " +
+                         juce::String (loopLimits::maxLoopSamples) + " samples");
+
+        const auto stretch = static_cast<double> (outputFrames) / static_cast<double> (loopFrames);
+        if (! (stretch >= 1.0 / maxStretchFactor && stretch <= maxStretchFactor))
+            return warn ("a stretch by " + formatFixed (stretch, 3) + " from " + juce::String (request.renderBpm) +
+                         " to " + formatGeneral (keep.hostBpm) + " BPM");
+
+        // The output plays at the host's rate, which moves every frequency by hostRate / fileRate;
+        // the stretcher's pitch factor takes that back out, and adds the transposition.
+        const auto pitchScale = std::pow (2.0, keep.transposeSemitones / 12.0) * fileRate / hostRate;
+
+        try
+        {
+            juce::AudioBuffer<float> decoded (numChannels, static_cast<int> (loopFrames));
+            if (! decode (reader, decoded, request))
+                return std::nullopt;
+
+            auto stretched = stretchLoop (decoded, loopFrames, fileRate, {outputFrames, pitchScale}, request.stop);
+            if (! stretched)
+                return stopRequested (request) ? std::nullopt : warn ("the stretch failed");
+
+            auto loop = std::make_unique<LoopBuffer>();
+            loop->audio = std::move (*stretched);
+            loop->sampleRate = static_cast<std::int32_t> (hostRate);
+            loop->numChannels = numChannels;
+            loop->loopLength = outputFrames;
+            loop->renderBpm = request.renderBpm;
+
+            bakeSeamCrossfade (loop->audio, loop->loopLength);
+            auto peaks = measurePeaks (loop->audio, loop->loopLength);
+
+            log ("[STRETCH] file: " + request.name + ", fileSR: " + formatGeneral (fileRate) +
+                 ", hostSR: " + formatGeneral (hostRate) + ", BPM: " + juce::String (request.renderBpm) + " -> " +
+                 formatGeneral (keep.hostBpm) + ", transpose: " + juce::String (keep.transposeSemitones) +
+                 ", loopLen: " + juce::String (outputFrames) + " frames");
+
+            return PreparedLoop {std::move (loop), std::move (peaks)};
+        }
+        catch (const std::bad_alloc&)
+        {
+            log ("[LOAD] WARNING: not enough memory to load " + request.name);
+            return std::nullopt;
+        }
+    }
 } // namespace
 
 std::optional<PreparedLoop> prepareLoop (juce::AudioFormatReader& reader, const LoopRequest& request,
@@ -257,6 +340,9 @@ std::optional<PreparedLoop> prepareLoop (juce::AudioFormatReader& reader, const 
 
     if (request.renderBpm <= 0)
         return warn ("its tempo " + juce::String (request.renderBpm) + " is not a tempo");
+
+    if (request.keepPitch)
+        return prepareStretchedLoop (reader, request, log);
 
     const auto fileRate = reader.sampleRate;
     const auto hostRate = request.hostRate;

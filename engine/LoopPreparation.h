@@ -36,6 +36,26 @@ namespace loopLimits
 */
 constexpr int framesPerChunk = 16384;
 
+/** A preview that keeps its pitch at any host tempo: instead of being sped up or slowed down
+    with the tempo, the render is stretched to last 32 beats at the host's tempo, and moved by
+    a number of semitones on the way.
+*/
+struct PitchKeeping
+{
+    double hostBpm = 0.0;
+    int transposeSemitones = 0;
+};
+
+/** The tempos and transpositions a stretch accepts: far beyond what a producer works at,
+    inside what a stretch can do without falling apart.
+*/
+namespace pitchKeepingLimits
+{
+    constexpr double minHostBpm = 20.0;
+    constexpr double maxHostBpm = 999.0;
+    constexpr int maxTransposeSemitones = 12;
+} // namespace pitchKeepingLimits
+
 /** How the preparation of one render is asked for. */
 struct LoopRequest
 {
@@ -45,6 +65,8 @@ struct LoopRequest
     double hostRate = 44100.0;
     /** Raised when the preparation is to be given up; checked between chunks of work. */
     const std::atomic<bool>* stop = nullptr;
+    /** When set, the loop is stretched to the host's tempo instead of resampled. */
+    std::optional<PitchKeeping> keepPitch;
 };
 
 /** A prepared loop and the waveform peaks of its channel 0: 128 values, or none when the loop
@@ -61,6 +83,10 @@ using LoadMessageSink = std::function<void (const juce::String&)>;
 /** Decodes the first 32 beats at the render's tempo of what reader reads (no more: a render's
     extra audio is never read), resamples them to the host's rate when the rates differ by
     more than 1 Hz, bakes the seam crossfade and measures the peaks. Messages go to log.
+
+    With request.keepPitch, the 32 beats are stretched (and transposed) in one pass into exactly
+    32 beats at keepPitch->hostBpm at the host's rate, instead of resampled; the seam and the
+    peaks are made from the stretched loop.
 
     Nothing comes back for an empty file or a tempo of 0 or less (silently), for a file or host
     outside loopLimits and when memory runs out (each with a "[LOAD] WARNING: " message), and

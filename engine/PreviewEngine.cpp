@@ -164,7 +164,40 @@ LoadOutcome PreviewEngine::loadRenders (const RenderMap& renders, double bpm, co
     return outcome;
 }
 
-void PreviewEngine::installLoop (std::unique_ptr<LoopBuffer> loop)
+LoadOutcome PreviewEngine::loadRendersKeepingPitch (const RenderMap& renders, const PitchKeeping& keep,
+                                                    StretchStart start, const std::atomic<bool>* stop)
+{
+    // The render nearest in tempo: the least stretch, so the least the stretch is heard.
+    const auto chosen = chooseRender (renders, keep.hostBpm);
+    if (chosen <= 0)
+    {
+        DiagnosticLog::getInstance().log ("[LOAD] WARNING: no render to preview (" +
+                                          juce::String (static_cast<juce::int64> (renders.size())) + " listed)");
+        return LoadOutcome::noRender;
+    }
+
+    const auto& path = renders.at (chosen);
+    auto outcome = LoadOutcome::started;
+
+    // A stretch takes seconds, where a varispeed loop takes milliseconds: the producer hears
+    // the render in time at once, then in its own pitch, unless the stretch was made before.
+    auto stretched = obtainLoop (path, chosen, stop, nullptr, keep, true);
+    if (stretched == nullptr && start == StretchStart::varispeedFirst)
+    {
+        auto loop = loadLoop (path, chosen, stop, &outcome);
+        if (loop == nullptr)
+            return outcome;
+        installLoop (std::move (loop));
+    }
+
+    auto loop = loadLoop (path, chosen, stop, &outcome, keep);
+    if (loop == nullptr)
+        return outcome;
+    installLoop (std::move (loop), true);
+    return LoadOutcome::started;
+}
+
+void PreviewEngine::installLoop (std::unique_ptr<LoopBuffer> loop, bool keepPlace)
 {
     if (loop == nullptr)
         return;
@@ -183,9 +216,14 @@ void PreviewEngine::installLoop (std::unique_ptr<LoopBuffer> loop)
 
         replaced[0] = std::move (retired);
 
+        std::int64_t startAt = 0;
         if (playing.load())
         {
             fadeOutPos = freePosition.load();
+            if (keepPlace && current != nullptr && current->loopLength > 0)
+                startAt = static_cast<std::int64_t> (static_cast<double> (fadeOutPos % current->loopLength) /
+                                                     static_cast<double> (current->loopLength) *
+                                                     static_cast<double> (loop->loopLength));
             replaced[1] = std::move (outgoing);
             outgoing = std::move (current);
             swapped = true;
@@ -202,7 +240,7 @@ void PreviewEngine::installLoop (std::unique_ptr<LoopBuffer> loop)
         swapRamp.setCurrentAndTargetValue (0.0);
         swapRamp.setTargetValue (1.0);
 
-        freePosition.exchange (0);
+        freePosition.exchange (startAt);
         freeMode.exchange (true);
         stopRequested.exchange (false);
 

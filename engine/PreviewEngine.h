@@ -3,6 +3,7 @@
 #include "engine/LoadOutcome.h"
 #include "engine/LoopBuffer.h"
 #include "engine/LoopCache.h"
+#include "engine/LoopPreparation.h"
 #include "engine/PlaybackDiagnostics.h"
 #include "library/RenderMap.h"
 
@@ -56,6 +57,23 @@ public:
     */
     LoadOutcome loadRenders (const RenderMap& renders, double bpm, const std::atomic<bool>* stop = nullptr);
 
+    /** How a preview that keeps its pitch starts: with the render sped to the tempo first, so it
+        sounds at once, or only with its stretched loop (a preview that plays already goes on in
+        time meanwhile).
+    */
+    enum class StretchStart
+    {
+        varispeedFirst,
+        stretchedOnly
+    };
+
+    /** Like loadRenders, for a preview that keeps its pitch: the render nearest in tempo to
+        keep.hostBpm, stretched to last 32 beats at that tempo and transposed. The stretch takes
+        a while; the stretched loop then replaces what plays, at the same place in the loop.
+    */
+    LoadOutcome loadRendersKeepingPitch (const RenderMap& renders, const PitchKeeping& keep, StretchStart start,
+                                         const std::atomic<bool>* stop = nullptr);
+
     /** Decodes the render at pathBytes (a path's raw bytes, any bytes) into a loop of 32 beats
         at renderBpm, prepared for the host's rate, and measures its waveform peaks. Returns
         nothing when the file is not a regular file, cannot be decoded, claims more than
@@ -64,7 +82,8 @@ public:
         tempo and host rate, comes from the loop cache instead, without decoding.
     */
     std::unique_ptr<LoopBuffer> loadLoop (const std::string& pathBytes, std::int32_t renderBpm,
-                                          const std::atomic<bool>* stop = nullptr, LoadOutcome* whyNot = nullptr);
+                                          const std::atomic<bool>* stop = nullptr, LoadOutcome* whyNot = nullptr,
+                                          const std::optional<PitchKeeping>& keep = std::nullopt);
 
     /** Prepares the render chosen for bpm into the loop cache, so that playing it later starts
         at once; plays nothing and leaves the peaks alone. Runs on the loading thread; gives up
@@ -75,8 +94,11 @@ public:
     /** The recently prepared loops. Loading thread only, as it frees the loops it drops. */
     LoopCache& getLoopCache() noexcept { return cache; }
 
-    /** Makes loop the playing preview, crossfading from the loop that plays now, if any. */
-    void installLoop (std::unique_ptr<LoopBuffer> loop);
+    /** Makes loop the playing preview, crossfading from the loop that plays now, if any. A
+        free-running preview starts the new loop from its start, or, with keepPlace, at the
+        place in it that the loop playing now has reached in its own.
+    */
+    void installLoop (std::unique_ptr<LoopBuffer> loop, bool keepPlace = false);
 
     /** The 128 peaks of channel 0 of the last loaded loop; empty before the first load. */
     std::vector<float> getWaveformPeaks() const;
@@ -107,7 +129,9 @@ private:
     void finishBlock (int numSamples, const Transport& transport);
     bool audioThreadIsIdle() const noexcept;
     std::shared_ptr<const CachedLoop> obtainLoop (const std::string& pathBytes, std::int32_t renderBpm,
-                                                  const std::atomic<bool>* stop, LoadOutcome* whyNot);
+                                                  const std::atomic<bool>* stop, LoadOutcome* whyNot,
+                                                  const std::optional<PitchKeeping>& keep = std::nullopt,
+                                                  bool cachedOnly = false);
     void stopWithoutAudioThread();
 
     RenderOpener openRender;

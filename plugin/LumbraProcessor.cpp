@@ -105,12 +105,21 @@ void LumbraProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
     buffer.clear();
     engine.process (buffer, playHead, lastHostBpm);
+    previewController.notifyHostTempo (lastHostBpm);
 
     const auto rounded = alc::roundTempo (lastHostBpm);
     if (rounded == currentHostBpm.load (std::memory_order_relaxed))
         return;
 
     currentHostBpm.store (rounded, std::memory_order_relaxed);
+
+    // A preview that keeps its pitch plays at any tempo: it goes on in time while the editor
+    // has it stretched again for the new one.
+    if (previewController.keepsPitch())
+    {
+        previewController.notifyBpmChanged (rounded);
+        return;
+    }
 
     if (engine.isPlaying())
         engine.requestStop();

@@ -1,6 +1,9 @@
 #include "plugin/PreviewController.h"
 
+#include "engine/RenderChoice.h"
 #include "engine/RenderTempos.h"
+
+#include <cmath>
 
 namespace alc
 {
@@ -31,14 +34,83 @@ void PreviewController::stop()
     engine.requestStop();
 }
 
-void PreviewController::loadRenders (const RenderMap& renders)
+void PreviewController::loadRenders (const RenderMap& renders, PreviewPitch pitch)
 {
-    const auto outcome =
-        engine.loadRenders (renders, static_cast<double> (selectionBpm.load()), &loadThread.getStopFlag());
+    restretchQueued.store (false, std::memory_order_relaxed);
+    keepingPitch.store (pitch.keepPitch, std::memory_order_relaxed);
+    if (! pitch.keepPitch)
+    {
+        stretchedFor.store (0.0, std::memory_order_relaxed);
+        const auto outcome =
+            engine.loadRenders (renders, static_cast<double> (selectionBpm.load()), &loadThread.getStopFlag());
 
-    // A cancel is no failure: the producer asked for something else.
+        // A cancel is no failure: the producer asked for something else.
+        if (outcome != LoadOutcome::cancelled)
+            previewFailure.store (outcome, std::memory_order_release);
+        return;
+    }
+
+    lastRenders = renders;
+    lastPitch = pitch;
+    stretch (PreviewEngine::StretchStart::varispeedFirst);
+}
+
+void PreviewController::stretch (PreviewEngine::StretchStart start)
+{
+    // Without a tempo from the host (the Standalone) the preview tempo stands in for it.
+    auto tempo = hostTempo.load (std::memory_order_relaxed);
+    if (! (tempo > 0.0))
+        tempo = static_cast<double> (selectionBpm.load());
+
+    stretchedFor.store (tempo, std::memory_order_relaxed);
+    const PitchKeeping keep {tempo, lastPitch.transposeSemitones};
+    const auto outcome = engine.loadRendersKeepingPitch (lastRenders, keep, start, &loadThread.getStopFlag());
+
+    if (outcome == LoadOutcome::started)
+    {
+        stretchStartedRenderBpm.store (chooseRender (lastRenders, tempo), std::memory_order_relaxed);
+        stretchStartedHostBpm.store (tempo, std::memory_order_relaxed);
+        stretchStartedSemitones.store (keep.transposeSemitones, std::memory_order_relaxed);
+        stretchStartedPending.store (true, std::memory_order_release);
+    }
+    else if (outcome == LoadOutcome::cancelled)
+        stretchedFor.store (0.0, std::memory_order_relaxed);
+
     if (outcome != LoadOutcome::cancelled)
         previewFailure.store (outcome, std::memory_order_release);
+}
+
+bool PreviewController::needsRestretch() const noexcept
+{
+    // A hundredth of a BPM drifts by well under a millisecond over the 32 beats.
+    constexpr double tolerance = 0.01;
+    const auto made = stretchedFor.load (std::memory_order_relaxed);
+    const auto tempo = hostTempo.load (std::memory_order_relaxed);
+    return keepsPitch() && engine.isPlaying() && made > 0.0 && tempo > 0.0 && std::abs (tempo - made) > tolerance &&
+           ! restretchQueued.load (std::memory_order_relaxed);
+}
+
+void PreviewController::restretch()
+{
+    restretchQueued.store (false, std::memory_order_relaxed);
+    if (keepsPitch() && engine.isPlaying() && ! lastRenders.empty())
+        stretch (PreviewEngine::StretchStart::stretchedOnly);
+}
+
+void PreviewController::queueRestretch()
+{
+    restretchQueued.store (true, std::memory_order_relaxed);
+    addJob ([this] { restretch(); });
+}
+
+bool PreviewController::consumeStretchStarted (double& fromBpm, double& toBpm, int& semitones) noexcept
+{
+    if (! stretchStartedPending.exchange (false, std::memory_order_acq_rel))
+        return false;
+    fromBpm = static_cast<double> (stretchStartedRenderBpm.load (std::memory_order_relaxed));
+    toBpm = stretchStartedHostBpm.load (std::memory_order_relaxed);
+    semitones = stretchStartedSemitones.load (std::memory_order_relaxed);
+    return true;
 }
 
 bool PreviewController::consumePreviewFailure (LoadOutcome& outcome) noexcept
@@ -67,6 +139,8 @@ void PreviewController::addJob (std::function<void()> job)
 void PreviewController::cancelJobs (int timeoutMs)
 {
     loadThread.cancelJobs (timeoutMs);
+    // A dropped restretch may be asked for again.
+    restretchQueued.store (false, std::memory_order_relaxed);
 }
 
 void PreviewController::notifyBpmChanged (int bpm) noexcept

@@ -10,6 +10,15 @@
 namespace alc
 {
 
+/** How a preview sounds at a host tempo other than its render's. */
+struct PreviewPitch
+{
+    /** Stretched to the tempo, keeping its pitch, instead of sped up or slowed down with it. */
+    bool keepPitch = false;
+    /** Semitones the stretched preview is moved by. */
+    int transposeSemitones = 0;
+};
+
 /** The editor's one door to the preview engine: loads previews on its own thread and
     carries the processor's tempo notices to the editor's poll.
 */
@@ -29,7 +38,30 @@ public:
         cannot start leaves its reason for the editor's poll; one that starts drops an earlier
         reason, which would describe another element by then.
     */
-    void loadRenders (const RenderMap& renders);
+    void loadRenders (const RenderMap& renders, PreviewPitch pitch = {});
+
+    /** Whether the preview playing now keeps its pitch; the processor then lets it play on
+        through tempo changes, which restretch() follows.
+    */
+    bool keepsPitch() const noexcept { return keepingPitch.load (std::memory_order_relaxed); }
+
+    /** True while a preview that keeps its pitch plays a stretch made for another tempo than
+        the host's now. Message thread: the editor's poll then queues restretch().
+    */
+    bool needsRestretch() const noexcept;
+
+    /** Queues restretch() on the load thread; needsRestretch() is false until it runs. */
+    void queueRestretch();
+
+    /** Stretches the preview that keeps its pitch again, for the host's tempo now; what plays
+        goes on in time (sped up or slowed down) until the new stretch takes over. Load thread.
+    */
+    void restretch();
+
+    /** What the last stretched loop that started was made of, for the page; false when none
+        started since the last call.
+    */
+    bool consumeStretchStarted (double& fromBpm, double& toBpm, int& semitones) noexcept;
 
     /** Prepares, into the engine's loop cache, the renders each element of neighbours would
         play at the selection tempo (read when each one's turn comes), so that auditioning them
@@ -49,6 +81,7 @@ public:
     void cancelJobs (int timeoutMs);
 
     // Audio thread only.
+    void notifyHostTempo (double bpm) noexcept { hostTempo.store (bpm, std::memory_order_relaxed); }
     void notifyBpmChanged (int bpm) noexcept;
     void notifyBpmMismatch() noexcept;
 
@@ -70,6 +103,8 @@ public:
     void forgetPreviewTempoPick() noexcept;
 
 private:
+    void stretch (PreviewEngine::StretchStart start);
+
     PreviewEngine& engine;
     std::atomic<int> selectionBpm {120};
     std::atomic<bool> bpmChangedPending {false};
@@ -78,6 +113,21 @@ private:
     std::atomic<int> bpmChangedValue {0};
     std::atomic<bool> bpmMismatchPending {false};
     std::atomic<int> previewTempoPick {0};
+
+    // The host's tempo as the audio thread last saw it, and what the stretch that plays (or is
+    // being made) was made for; 0 for none.
+    std::atomic<double> hostTempo {0.0};
+    std::atomic<double> stretchedFor {0.0};
+    std::atomic<bool> keepingPitch {false};
+    std::atomic<bool> restretchQueued {false};
+    // The last preview that keeps its pitch, for restretch(); load thread only.
+    RenderMap lastRenders;
+    PreviewPitch lastPitch;
+    // What the last stretch that started was made of, for the poll.
+    std::atomic<bool> stretchStartedPending {false};
+    std::atomic<std::int32_t> stretchStartedRenderBpm {0};
+    std::atomic<double> stretchStartedHostBpm {0.0};
+    std::atomic<int> stretchStartedSemitones {0};
     // Why the last preview could not start, for the poll; started while no reason waits.
     std::atomic<LoadOutcome> previewFailure {LoadOutcome::started};
 

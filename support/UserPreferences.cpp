@@ -1,6 +1,7 @@
 #include "support/UserPreferences.h"
 
 #include "support/JsonNesting.h"
+#include "support/MusicalKeys.h"
 #include "support/Utf8.h"
 
 namespace alc
@@ -40,6 +41,11 @@ namespace
     }
 } // namespace
 
+juce::String previewKeyOrNone (const juce::String& text)
+{
+    return readMusicalKey (text.toStdString()).has_value() ? text : juce::String();
+}
+
 std::optional<UserPreferences> parseUserPreferences (std::string_view bytes)
 {
     if (bytes.size() > maxSettingsFileBytes)
@@ -62,6 +68,9 @@ std::optional<UserPreferences> parseUserPreferences (std::string_view bytes)
     preferences.sidebarSide = textOf (parsed, "sidebarSide", "right");
     preferences.theme = textOf (parsed, "theme", "dark");
     preferences.language = textOf (parsed, "language", "en");
+    const auto keepPitch = parsed.getProperty ("keepPitch", false);
+    preferences.keepPitch = keepPitch.isBool() && static_cast<bool> (keepPitch);
+    preferences.previewKey = previewKeyOrNone (textOf (parsed, "previewKey", ""));
     return preferences;
 }
 
@@ -72,6 +81,8 @@ juce::var userPreferencesToVar (const UserPreferences& preferences)
     object->setProperty ("sidebarSide", preferences.sidebarSide);
     object->setProperty ("theme", preferences.theme);
     object->setProperty ("language", preferences.language);
+    object->setProperty ("keepPitch", preferences.keepPitch);
+    object->setProperty ("previewKey", previewKeyOrNone (preferences.previewKey));
     return juce::var (object.release());
 }
 

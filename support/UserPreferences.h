@@ -21,11 +21,18 @@ struct UserPreferences
     juce::String sidebarSide {"right"};
     juce::String theme {"dark"};
     juce::String language {"en"};
+    /** Previews stretched to the host's tempo, keeping their pitch, instead of sped up with it. */
+    bool keepPitch = false;
+    /** The key that previews keeping their pitch are moved into, as a key is spelled; empty for
+        none. Anything that reads as no key is none.
+    */
+    juce::String previewKey;
 
     bool operator== (const UserPreferences& other) const
     {
         return onboardingCompleted == other.onboardingCompleted && sidebarSide == other.sidebarSide &&
-               theme == other.theme && language == other.language;
+               theme == other.theme && language == other.language && keepPitch == other.keepPitch &&
+               previewKey == other.previewKey;
     }
 };
 
@@ -33,12 +40,15 @@ struct UserPreferences
 constexpr std::size_t maxSettingsFileBytes = 64 * 1024;
 
 /** The preferences a settings file's bytes hold, each missing or unreadable key at its default
-    (a JSON value other than an object gives all four defaults); nothing when the bytes are not
+    (a JSON value other than an object gives all the defaults); nothing when the bytes are not
     a JSON object or array, or break the limits above, so the caller keeps what it had.
 */
 std::optional<UserPreferences> parseUserPreferences (std::string_view bytes);
 
-/** The preferences as an object with the four keys in file order. */
+/** The text when it spells a key, else none (empty). */
+juce::String previewKeyOrNone (const juce::String& text);
+
+/** The preferences as an object with their keys in file order. */
 juce::var userPreferencesToVar (const UserPreferences& preferences);
 
 /** The settings file's bytes: that object as JSON over several lines, ASCII with CR LF line ends. */

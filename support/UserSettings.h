@@ -26,7 +26,7 @@ struct UserSettings : alc::UserPreferences
     */
     bool save() const;
 
-    /** The four preferences as a fresh object, in file order. */
+    /** The preferences as a fresh object, in file order. */
     juce::var toVar() const;
 
     static juce::File defaultSettingsFile();

@@ -19,9 +19,11 @@ constexpr int blocksBetweenLogReads = 32;
 
 const char* const usage =
     "usage: lumbra preview --renders JSON --out OUT.wav [--host-rate 44100] [--block 512] [--host-bpm 120]\n"
-    "                      [--play-from-ppq X] [--seconds 10]\n"
+    "                      [--play-from-ppq X] [--seconds 10] [--keep-pitch [--transpose SEMITONES]]\n"
     "  JSON: the element's renders object, such as {\"120\": \"/path/a_120.ogg\"}, or a file holding it.\n"
-    "  Without --play-from-ppq the host transport is stopped; with it, it plays from X at --host-bpm.\n";
+    "  Without --play-from-ppq the host transport is stopped; with it, it plays from X at --host-bpm.\n"
+    "  --keep-pitch stretches the render to --host-bpm instead of speeding it up, and --transpose moves it\n"
+    "  by -12 to 12 semitones on the way.\n";
 
 struct Options
 {
@@ -32,6 +34,8 @@ struct Options
     double hostBpm = 120.0;
     std::optional<double> playFromPpq;
     double seconds = 10.0;
+    alc::PreviewPitch pitch;
+    bool transposed = false;
 };
 
 bool parseNumber (const char* text, double& value)
@@ -57,6 +61,11 @@ std::optional<Options> parseOptions (const std::vector<std::string>& args)
     for (size_t i = 0; i < args.size(); ++i)
     {
         const auto& flag = args[i];
+        if (flag == "--keep-pitch")
+        {
+            options.pitch.keepPitch = true;
+            continue;
+        }
         if (i + 1 >= args.size())
             return std::nullopt;
 
@@ -85,11 +94,17 @@ std::optional<Options> parseOptions (const std::vector<std::string>& args)
             options.playFromPpq = number;
         else if (flag == "--seconds" && number >= 0.0 && number <= 3600.0)
             options.seconds = number;
+        else if (flag == "--transpose" && number == std::floor (number) && std::abs (number) <= 12.0)
+        {
+            options.pitch.transposeSemitones = (int) number;
+            options.transposed = true;
+        }
         else
             return std::nullopt;
     }
 
-    if (! haveRenders || ! haveOut)
+    // A transposition rides on the stretch; without it there is nothing to transpose.
+    if (! haveRenders || ! haveOut || (options.transposed && ! options.pitch.keepPitch))
         return std::nullopt;
 
     return options;
@@ -241,9 +256,9 @@ int runPreviewCommand (const std::vector<std::string>& args)
     auto& controller = processor.getPreviewController();
     juce::WaitableEvent loaded;
     controller.addJob (
-        [&controller, &loaded, renders = renderMapFrom (options->renders)]
+        [&controller, &loaded, renders = renderMapFrom (options->renders), pitch = options->pitch]
         {
-            controller.loadRenders (renders);
+            controller.loadRenders (renders, pitch);
             loaded.signal();
         });
 

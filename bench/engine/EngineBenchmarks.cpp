@@ -1,5 +1,6 @@
 #include "BenchRenders.h"
 #include "engine/LagrangeResampler.h"
+#include "engine/LoopPreparation.h"
 #include "engine/PreviewEngine.h"
 #include "tests/engine/AudioFixtures.h"
 
@@ -50,6 +51,27 @@ void loadLoopUnder44k (benchmark::State& state)
         if (loop == nullptr)
             state.SkipWithError ("the render did not load");
         benchmark::DoNotOptimize (loop.get());
+    }
+}
+
+/** The preparation of a preview that keeps its pitch at 126 BPM under a 44.1 kHz host: the
+    render's 32 beats stretched and moved back to their pitch in one pass.
+*/
+void loadLoopKeepingPitch (benchmark::State& state)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const auto file = renderFile (state.range (0) == 1);
+    alc::LoopRequest request {"render", 120, 44100.0, nullptr};
+    request.keepPitch = alc::PitchKeeping {126.0, 0};
+
+    for (auto _ : state)
+    {
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+        auto loop = alc::prepareLoop (*reader, request, [] (const juce::String&) {});
+        if (! loop.has_value())
+            state.SkipWithError ("the render did not stretch");
+        benchmark::DoNotOptimize (loop->buffer.get());
     }
 }
 
@@ -237,6 +259,17 @@ public:
                     << " ms block of the request, which the block clock alone can take)\n";
         }
 
+        for (const auto* fixture : {"0", "1"})
+        {
+            const auto decode = cpuTimes.find (std::string ("decodeAlone/") + fixture);
+            const auto load = cpuTimes.find (std::string ("loadLoopUnder44k/") + fixture);
+            const auto keep = cpuTimes.find (std::string ("loadLoopKeepingPitch/") + fixture);
+            if (decode != cpuTimes.end() && load != cpuTimes.end() && keep != cpuTimes.end())
+                out << "keeping pitch (" << (fixture[0] == '0' ? "tone" : "groove") << "): " << keep->second * 1000.0
+                    << " ms, " << keep->second / decode->second << " x decode alone, " << keep->second / load->second
+                    << " x the varispeed preparation\n";
+        }
+
         const auto ours = cpuTimes.find ("resample/0");
         const auto juces = cpuTimes.find ("resample/1");
         if (ours != cpuTimes.end() && juces != cpuTimes.end())
@@ -274,6 +307,12 @@ BENCHMARK (loadLoopUnder44k)
     ->UseRealTime()
     ->Unit (benchmark::kMillisecond)
     ->Repetitions (7)
+    ->ReportAggregatesOnly (true);
+BENCHMARK (loadLoopKeepingPitch)
+    ->Arg (0)
+    ->Arg (1)
+    ->Unit (benchmark::kMillisecond)
+    ->Repetitions (3)
     ->ReportAggregatesOnly (true);
 BENCHMARK (resample)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->Repetitions (7)->ReportAggregatesOnly (true);
 BENCHMARK (processSyncedSwap)->Unit (benchmark::kMicrosecond)->Repetitions (5)->ReportAggregatesOnly (true);

@@ -1,4 +1,5 @@
 #include "editor/PagePayloads.h"
+#include "editor/PreviewRequests.h"
 
 #include <gtest/gtest.h>
 
@@ -273,4 +274,62 @@ TEST (PagePayloads, PrefetchElementsBecomeTheListedRenderMapsOfAFewNeighbours)
 
     for (const auto& [json, expected] : cases)
         EXPECT_EQ (neighbourRendersFromPayload (parse (json), listed.paths), expected) << json;
+}
+
+TEST (PagePayloads, APitchKeepingChoiceIsABooleanAndAKeyOrNone)
+{
+    struct Case
+    {
+        const char* json;
+        std::optional<bool> keepPitch; // nothing: the payload is refused
+        const char* key;
+    };
+    const Case cases[] = {
+        {R"({"keepPitch": true, "key": "Gsm"})", true, "Gsm"},
+        {R"({"keepPitch": false})", false, ""},
+        {R"({"keepPitch": true, "key": null})", true, ""},
+        {R"({"keepPitch": true, "key": ""})", true, ""},
+        {R"({"keepPitch": true, "key": "H"})", std::nullopt, ""},
+        {R"({"keepPitch": true, "key": 3})", std::nullopt, ""},
+        {R"({"keepPitch": "true", "key": "C"})", std::nullopt, ""},
+        {R"({})", std::nullopt, ""},
+        {R"([])", std::nullopt, ""},
+    };
+    for (const auto& c : cases)
+    {
+        const auto choice = alc::page::pitchKeepingFromPayload (juce::JSON::parse (c.json));
+        ASSERT_EQ (choice.has_value(), c.keepPitch.has_value()) << c.json;
+        if (choice)
+        {
+            EXPECT_EQ (choice->keepPitch, *c.keepPitch) << c.json;
+            EXPECT_EQ (choice->previewKey, c.key) << c.json;
+        }
+    }
+}
+
+TEST (PagePayloads, AnElementIsMovedIntoThePreviewKeyOnlyWhenItHasAKeyAndPitchIsKept)
+{
+    alc::UserPreferences preferences;
+    preferences.keepPitch = true;
+    preferences.previewKey = "C";
+
+    struct Case
+    {
+        juce::var elementKey;
+        bool keepPitch;
+        int semitones;
+    };
+    const Case cases[] = {
+        {"Am", true, 0}, {"Fm", true, 4}, {"D", true, -2}, {{}, true, 0}, {"drums", true, 0}, {42, true, 0},
+    };
+    for (const auto& c : cases)
+    {
+        const auto pitch = alc::page::previewPitchFor (c.elementKey, preferences);
+        EXPECT_EQ (pitch.keepPitch, c.keepPitch) << c.elementKey.toString();
+        EXPECT_EQ (pitch.transposeSemitones, c.semitones) << c.elementKey.toString();
+    }
+
+    preferences.keepPitch = false;
+    EXPECT_EQ (alc::page::previewPitchFor ("D", preferences).transposeSemitones, 0) << "no stretch, no transposition";
+    EXPECT_FALSE (alc::page::previewPitchFor ("D", preferences).keepPitch);
 }

@@ -1,5 +1,6 @@
 #include "AudioFixtures.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -168,6 +169,23 @@ juce::AudioBuffer<float> readAudio (const juce::File& file, double& rate)
     juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
     reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
     return audio;
+}
+
+double measuredFrequency (const juce::AudioBuffer<float>& audio, int from, int to, double rate)
+{
+    const auto* x = audio.getReadPointer (0);
+    double first = -1.0, last = -1.0;
+    int crossings = 0;
+    for (int i = std::max (0, from); i + 1 < std::min (to, audio.getNumSamples()); ++i)
+        if (x[i] <= 0.0f && x[i + 1] > 0.0f)
+        {
+            const auto at = i + x[i] / (x[i] - x[i + 1]);
+            if (first < 0.0)
+                first = at;
+            last = at;
+            ++crossings;
+        }
+    return crossings < 2 ? 0.0 : (crossings - 1) * rate / (last - first);
 }
 
 } // namespace audio_fixtures

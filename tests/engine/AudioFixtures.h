@@ -45,4 +45,9 @@ juce::File writeOggClaimingLength (const juce::File& file, const juce::AudioBuff
 /** Reads a whole file back; rate receives its sample rate. Empty when unreadable. */
 juce::AudioBuffer<float> readAudio (const juce::File& file, double& rate);
 
+/** The frequency of a steady tone in channel 0 between two frames, from its upward zero
+    crossings; 0 with fewer than two.
+*/
+double measuredFrequency (const juce::AudioBuffer<float>& audio, int from, int to, double rate);
+
 } // namespace audio_fixtures

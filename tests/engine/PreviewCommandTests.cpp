@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 
 namespace
@@ -93,6 +94,31 @@ TEST_F (PreviewCommandTest, BouncesAPreviewSyncedToAPlayingTransport)
     EXPECT_TRUE (result.output.contains ("[RESAMPLE] NONE"));
     EXPECT_TRUE (result.output.contains ("[FADE] fadeOutForSync started (host transport START)"));
     EXPECT_TRUE (result.output.contains ("[SYNC_DIAG] FIRST | ppq=8.010667 |")) << result.output;
+}
+
+TEST_F (PreviewCommandTest, BouncesAPreviewThatKeepsItsPitchInAnotherKey)
+{
+    // At 100 BPM the nearest render is the 120 one, its 220 Hz tone stretched rather than slowed
+    // down, and moved up three semitones. A stretch takes the render's full 32 beats.
+    const auto full = audio_fixtures::writeWav (folder.getChildFile ("full_120.wav"),
+                                                audio_fixtures::makeTone (1, 768000, 48000.0, 220.0), 48000.0);
+    const auto fullRenders = "{\"120\": " + juce::JSON::toString (full.getFullPathName()) + "}";
+    const auto result =
+        runLumbra ({"preview", "--renders", fullRenders, "--out", out.getFullPathName(), "--host-bpm", "100",
+                    "--play-from-ppq", "0", "--seconds", "1.5", "--keep-pitch", "--transpose", "3"});
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    EXPECT_TRUE (result.output.contains ("full_120.wav, fileSR: 48000, hostSR: 44100, BPM: 120 -> 100, transpose: 3"))
+        << result.output;
+
+    double rate = 0.0;
+    const auto audio = audio_fixtures::readAudio (out, rate);
+    const auto expected = 220.0 * std::pow (2.0, 3.0 / 12.0);
+    EXPECT_NEAR (audio_fixtures::measuredFrequency (audio, 22050, 60000, rate), expected, expected * 0.005);
+
+    // A transposition needs the stretch it rides on.
+    EXPECT_EQ (
+        runLumbra ({"preview", "--renders", fullRenders, "--out", out.getFullPathName(), "--transpose", "3"}).exitCode,
+        2);
 }
 
 TEST_F (PreviewCommandTest, FailsWhenNothingCanBePlayed)

@@ -382,3 +382,43 @@ TEST (PreviewController, ATempoCrossingPreparesTheNewRenderAheadAndComesBackToTh
     EXPECT_EQ (controller.getWaveformPeaks(), peaksAt120);
     EXPECT_EQ (opened->size(), 2u) << "each render was decoded once";
 }
+
+TEST (PreviewController, APreviewKeepingItsPitchIsStretchedForTheHostTempoAndAgainWhenItChanges)
+{
+    // A full 32 beats at 120 BPM, mono at the host's rate.
+    const auto folder = testing_utilities::freshFolder ("keep-pitch");
+    const auto render = audio_fixtures::writeWav (folder.getChildFile ("tone_120.wav"),
+                                                  audio_fixtures::makeTone (1, 705600, 44100.0, 440.0), 44100.0);
+    alc::PreviewEngine engine;
+    engine.prepare (44100.0, 512);
+    alc::PreviewController controller (engine);
+    const alc::RenderMap renders {{120, render.getFullPathName().toStdString()}};
+
+    controller.notifyHostTempo (126.0);
+    controller.loadRenders (renders, {true, 0});
+    EXPECT_TRUE (engine.isPlaying());
+    EXPECT_TRUE (controller.keepsPitch());
+    EXPECT_FALSE (controller.needsRestretch());
+
+    double from = 0.0, to = 0.0;
+    int semitones = -1;
+    ASSERT_TRUE (controller.consumeStretchStarted (from, to, semitones));
+    EXPECT_EQ (from, 120.0);
+    EXPECT_EQ (to, 126.0);
+    EXPECT_EQ (semitones, 0);
+
+    // The host moves on: the stretch is out of date once, until the restretch runs.
+    controller.notifyHostTempo (100.0);
+    ASSERT_TRUE (controller.needsRestretch());
+    controller.restretch();
+    EXPECT_FALSE (controller.needsRestretch());
+    ASSERT_TRUE (controller.consumeStretchStarted (from, to, semitones));
+    EXPECT_EQ (to, 100.0);
+    EXPECT_EQ (engine.getLoopCache().getNumLoops(), 3u) << "the varispeed loop and both stretches";
+
+    // Back to a preview that follows the tempo by speed: nothing more to stretch.
+    controller.loadRenders (renders);
+    EXPECT_FALSE (controller.keepsPitch());
+    controller.notifyHostTempo (133.0);
+    EXPECT_FALSE (controller.needsRestretch());
+}

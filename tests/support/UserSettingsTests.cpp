@@ -97,6 +97,41 @@ TEST (UserSettings, SaveCreatesFolderAndWritesTheFourKeysInOrderWithCrLf)
     EXPECT_EQ (reloaded.theme, "light");
 }
 
+TEST (UserSettings, PitchKeepingIsOnOnlyWhenSaidSoAndItsKeyIsAKeyOrNone)
+{
+    struct Case
+    {
+        const char* content;
+        bool keepPitch;
+        const char* previewKey;
+    };
+    const Case cases[] = {
+        {R"({})", false, ""},
+        {R"({"keepPitch": true, "previewKey": "Gsm"})", true, "Gsm"},
+        {R"({"keepPitch": "yes", "previewKey": "F\u266fm"})", false, "F\xe2\x99\xafm"},
+        {R"({"keepPitch": 1, "previewKey": "H"})", false, ""},
+        {R"({"keepPitch": false, "previewKey": ["C"]})", false, ""},
+    };
+    for (const auto& c : cases)
+    {
+        const UserSettings settings (settingsFileWith ("pitch", c.content));
+        EXPECT_EQ (settings.keepPitch, c.keepPitch) << c.content;
+        EXPECT_EQ (settings.previewKey, juce::String::fromUTF8 (c.previewKey)) << c.content;
+    }
+
+    // What the page asked for comes back after a save, and a key that is none is written as none.
+    const auto file = testing_utilities::freshFolder ("pitch-round-trip").getChildFile ("settings.json");
+    UserSettings settings (file);
+    settings.keepPitch = true;
+    settings.previewKey = "Bbm";
+    ASSERT_TRUE (settings.save());
+    EXPECT_TRUE (UserSettings (file).keepPitch);
+    EXPECT_EQ (UserSettings (file).previewKey, "Bbm");
+    settings.previewKey = "not a key";
+    ASSERT_TRUE (settings.save());
+    EXPECT_EQ (UserSettings (file).previewKey, "");
+}
+
 TEST (UserSettings, SaveDropsUnknownKeysAndLeavesNoTemporaryFileBehind)
 {
     const auto file = settingsFileWith ("extra", R"({"theme": "light", "extra": 1})");
