@@ -86,7 +86,7 @@ TEST_F (RouterTest, ApiRoutesMatchWholeAndCaseSensitiveWithOrWithoutTheLeadingSl
     EXPECT_EQ (bodyFor ("/api/waveform-peaks/"), "<html>the real page</html>");
 }
 
-TEST_F (RouterTest, GlobalSettingsCarryTheHostTempoAndPreviewStateAfterTheFourKeysAndNeverChangeTheSource)
+TEST_F (RouterTest, GlobalSettingsCarryTheHostTempoAndPreviewStateAfterTheSettingsAndNeverChangeTheSource)
 {
     const auto resource = request ("/api/global-settings.json");
     ASSERT_TRUE (resource.has_value());
@@ -100,10 +100,10 @@ TEST_F (RouterTest, GlobalSettingsCarryTheHostTempoAndPreviewStateAfterTheFourKe
     auto* object = parsed.getDynamicObject();
     ASSERT_NE (object, nullptr);
     const auto& properties = object->getProperties();
-    ASSERT_EQ (properties.size(), 7);
-    const char* expectedOrder[] = {"onboardingCompleted", "sidebarSide", "theme",    "language",
-                                   "currentHostBpm",      "volume",      "hostTempo"};
-    for (int i = 0; i < 7; ++i)
+    const char* expectedOrder[] = {"onboardingCompleted", "sidebarSide",    "theme",  "language", "keepPitch",
+                                   "previewKey",          "currentHostBpm", "volume", "hostTempo"};
+    ASSERT_EQ (properties.size(), (int) std::size (expectedOrder));
+    for (int i = 0; i < properties.size(); ++i)
         EXPECT_EQ (properties.getName (i).toString(), expectedOrder[i]);
     EXPECT_TRUE (text.contains ("\"currentHostBpm\": 133"));
     EXPECT_TRUE (text.contains ("\"volume\": 0.06,")) << text;
