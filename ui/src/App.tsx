@@ -21,6 +21,7 @@ import { LibraryFolderPanel } from './components/LibraryFolderPanel';
 import { Onboarding } from './components/Onboarding';
 import { Cover, gridColumns, PackBrowser, packRowOf, type PackLayout } from './components/PackBrowser';
 import { PlayerBar } from './components/PlayerBar';
+import { PitchControl } from './components/PitchControl';
 import { TempoControl } from './components/TempoControl';
 import { Favourites } from './favourites';
 import type { VirtualListHandle } from './components/VirtualList';
@@ -87,6 +88,7 @@ export function App({
   const statusState = useStore(libraryStatus.state);
   const status = statusState.status;
   const tempo = useStore(player.tempo);
+  const pitch = useStore(player.pitch);
   const favourites = useMemo(() => new Favourites(bridge), [bridge]);
   const favouriteState = useStore(favourites.state);
   const searchInput = useRef<HTMLInputElement>(null);
@@ -171,6 +173,7 @@ export function App({
       .catch(() => defaultSettings)
       .then((s) => {
         setSettings(s);
+        player.setInitialPitch(s.keepPitch, s.previewKey);
         player.setInitialTempo(s.currentHostBpm, s.hostTempo);
         player.setInitialVolume(s.volume);
         if (!s.onboardingCompleted) setOverlay('onboarding');
@@ -603,7 +606,8 @@ export function App({
           </label>
           <TempoControl player={player} />
         </header>
-        {tempo.mismatch && (
+        <PitchControl player={player} />
+        {tempo.mismatch && !pitch.keepPitch && (
           <div class="notice" role="alert">
             <WarningIcon size={16} />
             <span>

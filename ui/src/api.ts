@@ -14,6 +14,10 @@ export interface GlobalSettings {
   volume: number;
   /** False when the host gives no tempo: the page then lets the producer pick one. */
   hostTempo: boolean;
+  /** Previews stretched to the host's tempo, keeping their pitch. */
+  keepPitch: boolean;
+  /** The key such previews are moved into (any key spelling), or "" for their own. */
+  previewKey: string;
 }
 
 export type SystemInfo = Record<string, unknown>;
@@ -38,6 +42,8 @@ export const defaultSettings: GlobalSettings = {
   currentHostBpm: 120,
   volume: 1,
   hostTempo: true,
+  keepPitch: false,
+  previewKey: '',
 };
 
 async function fetchJson(url: string): Promise<unknown> {
@@ -84,6 +90,8 @@ export async function loadSettings(): Promise<GlobalSettings> {
     volume: typeof v?.volume === 'number' && Number.isFinite(v.volume) ? Math.min(1, Math.max(0, v.volume)) : defaultSettings.volume,
     // Only an explicit false: a plug-in that does not say keeps the host-driven page.
     hostTempo: v?.hostTempo !== false,
+    keepPitch: v?.keepPitch === true,
+    previewKey: text(v?.previewKey, defaultSettings.previewKey),
   };
 }
 

@@ -40,6 +40,15 @@ export interface TempoState {
   pendingBpm: number | null;
 }
 
+export interface PitchState {
+  /** Previews are stretched to the tempo instead of sped up ("setPitchKeeping"). */
+  keepPitch: boolean;
+  /** The key they are moved into, or "" for their own. */
+  previewKey: string;
+  /** How the playing preview is stretched ("previewStretched"), once it is. */
+  stretch: { fromBpm: number; toBpm: number; semitones: number } | null;
+}
+
 /** A picked tempo and the element to play once the plug-in follows it. */
 interface TempoPick {
   bpm: number;
@@ -71,6 +80,7 @@ const tempoPickTimeoutMs = 2000;
 export class Player {
   readonly playback: Store<PlaybackState>;
   readonly tempo: Store<TempoState>;
+  readonly pitch: Store<PitchState>;
   private playRequestedAt = 0;
   private lastProgressAt = 0;
   private previousPeaks: number[] | null = null;
@@ -99,7 +109,9 @@ export class Player {
       failure: '',
     });
     this.tempo = new Store<TempoState>({ followedBpm: 120, hostBpm: 120, mismatch: false, hostTempo: true, pendingBpm: null });
+    this.pitch = new Store<PitchState>({ keepPitch: false, previewKey: '', stretch: null });
     const on = (name: string, fn: (p: any) => void) => this.unsubscribers.push(bridge.on(name, fn));
+    on('previewStretched', (p) => this.onPreviewStretched(p));
     on('playbackProgress', (p) => this.onProgress(p));
     on('playbackStopped', () => this.reset());
     on('bpmChanged', (p) => this.onBpmChanged(p));
@@ -188,7 +200,10 @@ export class Player {
     this.cancelTempoPick();
     this.playingEntry = entry;
     const state = this.playback.get();
-    this.bridge.emit('playElement', { renders: entry.element.renders });
+    // With key lock the element's key lets the plug-in move it into the preview key; no key, no move.
+    const key = this.pitch.get().keepPitch ? entry.element.key : null;
+    this.bridge.emit('playElement', key ? { renders: entry.element.renders, key } : { renders: entry.element.renders });
+    this.pitch.update({ stretch: null });
     this.previousPeaks = state.peaks ?? this.previousPeaks;
     this.playRequestedAt = this.now();
     this.lastPeaksRequestAt = -Infinity;
@@ -263,6 +278,29 @@ export class Player {
   }
 
   /** The requested preview cannot start: the row says why instead of waiting for it. */
+  /** The producer's pitch preferences as the plug-in keeps them (from "api/global-settings.json"). */
+  setInitialPitch(keepPitch: boolean, previewKey: string): void {
+    this.pitch.update({ keepPitch, previewKey });
+  }
+
+  /** Keeps previews in their pitch (and moves them into key, "" for their own) or not; a
+   * playing preview is played again so the choice is heard at once.
+   */
+  setPitchKeeping(keepPitch: boolean, previewKey: string): void {
+    this.pitch.update({ keepPitch, previewKey, stretch: null });
+    this.bridge.emit('setPitchKeeping', { keepPitch, key: previewKey });
+    if (keepPitch) this.tempo.update({ mismatch: false });
+    const playing = this.playingEntry;
+    if (playing) this.play(playing);
+  }
+
+  private onPreviewStretched(payload: any): void {
+    const n = (x: unknown) => (typeof x === 'number' && Number.isFinite(x) ? x : NaN);
+    const stretch = { fromBpm: n(payload?.fromBpm), toBpm: n(payload?.toBpm), semitones: n(payload?.semitones) };
+    if (Object.values(stretch).some(Number.isNaN)) return;
+    this.pitch.update({ stretch });
+  }
+
   private onPreviewFailed(payload: any): void {
     const s = this.playback.get();
     if (s.playingId === null || s.started) return;
@@ -350,6 +388,8 @@ export class Player {
   }
 
   private onBpmMismatch(): void {
+    // Previews that keep their pitch play at any tempo.
+    if (this.pitch.get().keepPitch) return;
     this.tempo.update({ mismatch: true });
     // The event carries no tempo; the settings resource knows the host's current one.
     loadSettings()

@@ -45,6 +45,33 @@ describe('player', () => {
     player.dispose();
   });
 
+  test('key lock: the choice goes to the plug-in, the playing preview plays again with its key, the stretch shows', () => {
+    const { f, player } = setup();
+    expect(bass.element.key).toBeTruthy();
+    player.play(bass);
+    expect(f.emitted.at(-1)).toEqual({ name: 'playElement', payload: { renders: bass.element.renders } });
+
+    player.setPitchKeeping(true, 'Gsm');
+    expect(f.emitted.slice(-2)).toEqual([
+      { name: 'setPitchKeeping', payload: { keepPitch: true, key: 'Gsm' } },
+      { name: 'playElement', payload: { renders: bass.element.renders, key: bass.element.key } },
+    ]);
+
+    f.send('previewStretched', { fromBpm: 120, toBpm: 126.5, semitones: 3 });
+    expect(player.pitch.get().stretch).toEqual({ fromBpm: 120, toBpm: 126.5, semitones: 3 });
+    f.send('previewStretched', { fromBpm: 'x', toBpm: 126, semitones: 0 });
+    expect(player.pitch.get().stretch).toEqual({ fromBpm: 120, toBpm: 126.5, semitones: 3 });
+
+    // Any tempo plays with key lock: no "no render for this tempo".
+    f.send('bpmMismatch', {});
+    expect(player.tempo.get().mismatch).toBe(false);
+
+    player.setPitchKeeping(false, 'Gsm');
+    expect(f.emitted.at(-2)).toEqual({ name: 'setPitchKeeping', payload: { keepPitch: false, key: 'Gsm' } });
+    expect(player.pitch.get()).toMatchObject({ keepPitch: false, stretch: null });
+    player.dispose();
+  });
+
   test('a preview that cannot start says why on its row at once, and only for the preview asked for', () => {
     const { f, player } = setup();
     player.play(drums);
