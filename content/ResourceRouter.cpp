@@ -131,6 +131,9 @@ std::optional<web::Resource> ResourceRouter::handleRequest (std::string_view pat
     if (p == "api/library.json")
         return jsonResource (libraryJson());
 
+    if (p == "api/library-status.json")
+        return jsonResource (alc::libraryStatusToVar (contentProvider()->getLibraryStatus()));
+
     if (p == "api/waveform-peaks")
         return jsonResource (peaksToJson (waveformPeaks()));
 
@@ -144,12 +147,12 @@ std::optional<web::Resource> ResourceRouter::handleRequest (std::string_view pat
 
     if (startsWith (p, "api/covers/"))
         if (const auto pathText = pathTextAfter ("api/covers/"))
-            if (auto cover = contentProvider().getCover (*pathText))
+            if (auto cover = contentProvider()->getCover (*pathText))
                 return cover;
 
     if (startsWith (p, "api/audio/"))
         if (const auto pathText = pathTextAfter ("api/audio/"))
-            if (auto audio = contentProvider().getAudio (*pathText))
+            if (auto audio = contentProvider()->getAudio (*pathText))
                 return audio;
 
     const auto text = juce::String::fromUTF8 (p.data(), static_cast<int> (p.size()));

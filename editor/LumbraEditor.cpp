@@ -27,16 +27,28 @@ const char* yesNo (bool value)
 LumbraEditor::LumbraEditor (LumbraProcessor& processorToUse)
     : juce::AudioProcessorEditor (processorToUse),
       processor (processorToUse),
-      router ([this] { return processor.getContentProvider().getLibraryJson(); },
-              [this] { return processor.getPreviewController().getWaveformPeaks(); },
-              [this] { return processor.getUserSettings().toVar(); }, [this] { return processor.getCurrentHostBpm(); },
-              [this] { return processor.getSystemInfo(); },
-              [this]() -> alc::ContentProvider& { return processor.getContentProvider(); },
-              [this]
-              {
-                  return ResourceRouter::PreviewState {
-                      processor.getParameters().getRawParameterValue ("volume")->load(), processor.hostGivesTempo()};
-              })
+      // Each callback runs on the browser's request threads, never on the message thread.
+      router (
+          [this]
+          {
+              // The first index may still be on its way: the request waits for it, unless the
+              // editor closes first.
+              const auto library = processor.shareContentProvider()->getLibrary (&closing);
+              return library != nullptr ? library->json : std::string();
+          },
+          [this] { return processor.getPreviewController().getWaveformPeaks(); },
+          [this]
+          {
+              const std::lock_guard<std::mutex> guard (userSettingsLock);
+              return processor.getUserSettings().toVar();
+          },
+          [this] { return processor.getCurrentHostBpm(); }, [this] { return processor.getSystemInfo(); },
+          [this] { return processor.shareContentProvider(); },
+          [this]
+          {
+              return ResourceRouter::PreviewState {processor.getParameters().getRawParameterValue ("volume")->load(),
+                                                   processor.hostGivesTempo()};
+          })
 {
     setSize (410, 700);
     setResizeLimits (410, 400, 410, 1200);
@@ -46,6 +58,10 @@ LumbraEditor::LumbraEditor (LumbraProcessor& processorToUse)
 
 LumbraEditor::~LumbraEditor()
 {
+    // The browser waits for the requests it is answering, which use the router: it goes first,
+    // and a request still waiting for the library lets go.
+    closing = true;
+    webView.reset();
     stopTimer();
     nativeTextInput.reset();
     auto& diagnostics = alc::DiagnosticLog::getInstance();
@@ -134,7 +150,10 @@ void LumbraEditor::createWebView()
                                 [this] (const juce::var&)
                                 {
                                     auto& settings = processor.getUserSettings();
-                                    settings.onboardingCompleted = true;
+                                    {
+                                        const std::lock_guard<std::mutex> guard (userSettingsLock);
+                                        settings.onboardingCompleted = true;
+                                    }
                                     settings.save();
                                 })
             .withEventListener ("openUrl",
@@ -144,6 +163,8 @@ void LumbraEditor::createWebView()
                                     if (alc::page::isOpenableExternalUrl (url))
                                         alc::platform::openExternalUrl (url.toStdString());
                                 })
+            .withEventListener ("rescanLibrary",
+                                [this] (const juce::var&) { processor.shareContentProvider()->rescanLibrary(); })
             .withEventListener ("textInputFocused", [this] (const juce::var& payload) { textInputFocused (payload); })
             .withEventListener ("textInputBlurred",
                                 [] (const juce::var&) { log ("[FOCUS] textInputBlurred event received"); })
@@ -191,7 +212,11 @@ void LumbraEditor::pollProcessorState()
     // Notices wait in the controller until a page can hear them: one raised while no editor was
     // open, or while this page was still loading, reaches the page once its scripts have run.
     if (! webView->hasPageFinishedLoading())
+    {
+        // A page that loads again starts without the library's status.
+        lastLibraryStatus.reset();
         return;
+    }
 
     if (controller.consumePlaybackStopped())
         emit ("playbackStopped", {});
@@ -207,6 +232,28 @@ void LumbraEditor::pollProcessorState()
 
     if (processor.consumeInputReplacedNotice())
         emit ("inputReplaced", {});
+
+    sendLibraryStatus();
+}
+
+void LumbraEditor::sendLibraryStatus()
+{
+    const auto status = processor.shareContentProvider()->getLibraryStatus();
+    if (lastLibraryStatus.has_value() && status == *lastLibraryStatus)
+        return;
+
+    // Progress alone (packs found while the state stays scanning) is sent a few times a second
+    // at most; a new state or a new index at once.
+    const auto now = juce::Time::getMillisecondCounter();
+    const auto progressOnly = lastLibraryStatus.has_value() && status.state == lastLibraryStatus->state &&
+                              status.revision == lastLibraryStatus->revision &&
+                              status.libraryPath == lastLibraryStatus->libraryPath;
+    if (progressOnly && now - lastLibraryStatusMs < libraryProgressIntervalMs)
+        return;
+
+    lastLibraryStatus = status;
+    lastLibraryStatusMs = now;
+    emit ("libraryChanged", alc::libraryStatusToVar (status));
 }
 
 void LumbraEditor::playElement (const juce::var& payload)
@@ -214,7 +261,9 @@ void LumbraEditor::playElement (const juce::var& payload)
     // The page names renders by their text in the library JSON; only renders the library
     // lists are loaded, by their bytes.
     // Nothing listed still goes to the load thread, which tells the page there is nothing to play.
-    auto renders = alc::page::renderMapFromPayload (payload, processor.getContentProvider().getListedPaths())
+    // The library as published now: a render the index has not listed yet is not listed.
+    const auto library = processor.shareContentProvider()->getCurrentLibrary();
+    auto renders = (library != nullptr ? alc::page::renderMapFromPayload (payload, library->listedPaths) : std::nullopt)
                        .value_or (alc::RenderMap {});
 
     // The job holds the controller, which the processor owns and which outlives every editor,
@@ -297,7 +346,9 @@ void LumbraEditor::startDrag (const juce::var& payload)
 
     // Only clips the library lists may leave through a drag, and only as regular files: a page
     // cannot hand the host any other file of the user.
-    const auto clip = alc::page::clipPathFromPayload (payload, processor.getContentProvider().getListedPaths());
+    const auto library = processor.shareContentProvider()->getCurrentLibrary();
+    const auto clip =
+        library != nullptr ? alc::page::clipPathFromPayload (payload, library->listedPaths) : std::nullopt;
     if (! clip.has_value() || alc::platform::RegularFileInputStream::open (*clip) == nullptr)
     {
         log ("[DRAG] file not found: " + path);

@@ -7,6 +7,10 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
+#include <mutex>
+#include <optional>
+
 class LumbraProcessor;
 
 /** The plug-in window: an embedded browser showing the library page, made once the editor
@@ -49,6 +53,7 @@ private:
     void createWebView();
     void pollProcessorState();
     void emit (const juce::Identifier& eventId, const juce::var& payload);
+    void sendLibraryStatus();
 
     void startDrag (const juce::var& payload);
     void startNativeDrag (const std::string& pathBytes);
@@ -62,6 +67,10 @@ private:
 
     std::unique_ptr<web::WebBrowserComponent> webView;
     LumbraProcessor& processor;
+    // Set when the editor closes, so a request waiting for the first index stops waiting.
+    std::atomic<bool> closing {false};
+    // The page's requests read the settings on other threads while a page event may change them.
+    std::mutex userSettingsLock;
     ResourceRouter router;
     // Per user, not per instance: every editor in the process shares one list and one writer.
     juce::SharedResourcePointer<alc::FavouritesStore> favourites;
@@ -70,6 +79,9 @@ private:
     // Kept while its dialog is open: an asynchronous chooser lives as long as its dialog.
     std::unique_ptr<juce::FileChooser> folderDialog;
     bool webViewCreated = false;
+    std::optional<alc::LibraryStatus> lastLibraryStatus;
+    juce::uint32 lastLibraryStatusMs = 0;
+    static constexpr juce::uint32 libraryProgressIntervalMs = 250;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LumbraEditor)
 };

@@ -39,7 +39,7 @@ struct RouterTest : ::testing::Test
     {
         return ResourceRouter ([this] { return libraryJson; }, [this] { return peaks; }, [this] { return settings; },
                                [this] { return hostBpm; }, [this] { return systemInfo; },
-                               [this]() -> alc::ContentProvider& { return provider; }, [this] { return previewState; },
+                               [this] { return provider; }, [this] { return previewState; },
                                [uiFolder] { return uiFolder; });
     }
 
@@ -55,7 +55,8 @@ struct RouterTest : ::testing::Test
     }
 
     content_fixture::Tree tree = content_fixture::createTree (testing_utilities::freshFolder ("router"));
-    alc::LocalContentProvider provider {tree.library.getFullPathName().toStdString()};
+    std::shared_ptr<alc::LocalContentProvider> provider =
+        std::make_shared<alc::LocalContentProvider> (tree.library.getFullPathName().toStdString());
     std::string libraryJson = "{\"packs\": []}";
     std::vector<float> peaks;
     juce::var settings = UserSettings (tree.base.getChildFile ("settings.json")).toVar();

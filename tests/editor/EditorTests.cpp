@@ -398,7 +398,7 @@ TEST_F (EditorTest, NoticesRaisedWithoutAnEditorReachTheNextPageOnceItHasLoaded)
 
     // No editor: a preview plays, a tempo change stops it, then the host leaves the render tempos.
     const auto renders =
-        alc::page::renderMapFromPayload (rendersPayload(), processor.getContentProvider().getListedPaths());
+        alc::page::renderMapFromPayload (rendersPayload(), processor.getContentProvider().getLibrary()->listedPaths);
     ASSERT_TRUE (renders.has_value());
     processor.getPreviewController().loadRenders (*renders);
     renderBlocks (4);
