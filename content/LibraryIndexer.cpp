@@ -1,6 +1,6 @@
 #include "content/LibraryIndexer.h"
 
-#include "library/LibraryScanner.h"
+#include "library/IndexCacheFile.h"
 #include "support/DiagnosticLog.h"
 
 #include <chrono>
@@ -12,6 +12,23 @@ namespace
 {
     /** How often a waiter looks whether it was abandoned. */
     constexpr auto abandonCheckInterval = std::chrono::milliseconds (20);
+
+    LibraryFolderState folderStateOf (ScanFailure failure)
+    {
+        switch (failure)
+        {
+            case ScanFailure::missing:
+                return LibraryFolderState::missing;
+            case ScanFailure::notAFolder:
+                return LibraryFolderState::notAFolder;
+            case ScanFailure::unreadable:
+                return LibraryFolderState::unreadable;
+            case ScanFailure::none:
+            case ScanFailure::stopped:
+                break;
+        }
+        return LibraryFolderState::found;
+    }
 } // namespace
 
 LibraryIndexer::LibraryIndexer (std::string libraryRootBytes)
@@ -91,14 +108,18 @@ bool LibraryIndexer::hasFinished() const
 
 void LibraryIndexer::run()
 {
+    // The index kept from the last session shows at once; the scan that follows corrects it.
+    if (auto kept = readIndexCache (libraryRoot); kept.has_value() && ! stopRequested.load())
+        publish (std::move (*kept), LibraryStatus::State::scanning, LibraryFolderState::found);
+
     do
-        scanOnce();
+        scanOnce (current());
     while (waitForRescan());
 
     finished = true;
 }
 
-void LibraryIndexer::scanOnce()
+void LibraryIndexer::scanOnce (const SharedLibrarySnapshot& previous)
 {
     {
         const std::lock_guard<std::mutex> guard (lock);
@@ -107,37 +128,49 @@ void LibraryIndexer::scanOnce()
     }
     changed.notify_all();
 
-    const auto folder = libraryFolderState (libraryRoot);
-    auto library = scanLibrary (libraryRoot);
-    if (stopRequested.load())
+    const ScanControl control {[this] (std::size_t packs) { packsFound = packs; }, &stopRequested};
+    auto result = previous != nullptr ? reindexLibrary (libraryRoot, previous->index, control)
+                                      : indexLibrary (libraryRoot, control);
+    if (result.failure == ScanFailure::stopped || stopRequested.load())
         return;
 
-    publish (std::move (library), folder);
+    const auto folder = folderStateOf (result.failure);
+    if (folder != LibraryFolderState::found)
+    {
+        DiagnosticLog::getInstance().log (juce::String ("[LIBRARY] the library folder cannot be indexed: ") +
+                                          toText (folder));
+        publish (std::move (result.index), LibraryStatus::State::failed, folder);
+        return;
+    }
+
+    const auto packCountChanged =
+        previous == nullptr || previous->library.packs.size() != result.index.library.packs.size();
+    const auto worthKeeping = packCountChanged || result.packsRead > 0;
+    if (worthKeeping)
+        writeIndexCache (libraryRoot, result.index);
+
+    publish (std::move (result.index), LibraryStatus::State::ready, folder);
 }
 
-void LibraryIndexer::publish (Library library, LibraryFolderState folder)
+void LibraryIndexer::publish (LibraryIndex index, LibraryStatus::State state, LibraryFolderState folder)
 {
-    auto next = std::make_shared<const LibrarySnapshot> (std::move (library));
+    auto next = std::make_shared<const LibrarySnapshot> (std::move (index));
 
     {
         const std::lock_guard<std::mutex> guard (lock);
-        // An index that says what the last one said is not news: the page keeps what it has.
-        if (snapshot == nullptr || snapshot->json != next->json)
-        {
-            snapshot = std::move (next);
+        // An index that says what the last one said is not news: the page keeps what it has,
+        // and the next rescan compares against the newer stamps.
+        const auto isNews = snapshot == nullptr || snapshot->json != next->json;
+        if (isNews)
             ++published.revision;
-        }
+        snapshot = std::move (next);
 
-        published.state =
-            folder == LibraryFolderState::found ? LibraryStatus::State::ready : LibraryStatus::State::failed;
+        // A rescan asked for meanwhile keeps the state at scanning.
+        published.state = rescanRequested ? LibraryStatus::State::scanning : state;
         published.folder = folder;
         published.packsFound = snapshot->library.packs.size();
     }
     changed.notify_all();
-
-    if (folder != LibraryFolderState::found)
-        DiagnosticLog::getInstance().log (juce::String ("[LIBRARY] the library folder cannot be indexed: ") +
-                                          toText (folder));
 }
 
 bool LibraryIndexer::waitForRescan()

@@ -12,10 +12,11 @@
 namespace alc
 {
 
-/** The sole owner of one library folder's index. A thread of its own scans the folder and
-    publishes each new index as an immutable snapshot, then waits for a rescan (asked for by
-    the producer, or by a change in the folder); nobody else ever waits on the disk for it.
-    Every member may be called from any thread.
+/** The sole owner of one library folder's index. A thread of its own publishes the index kept
+    on disk from the last session, if any, then scans the folder (reading again only the packs
+    that changed), publishes each new index as an immutable snapshot and keeps it on disk, and
+    waits for a rescan (asked for by the producer, or by a change in the folder). Nobody else
+    ever waits on the disk for it. Every member may be called from any thread.
 */
 class LibraryIndexer
 {
@@ -52,8 +53,8 @@ public:
 
 private:
     void run();
-    void scanOnce();
-    void publish (Library library, LibraryFolderState folder);
+    void scanOnce (const SharedLibrarySnapshot& previous);
+    void publish (LibraryIndex index, LibraryStatus::State state, LibraryFolderState folder);
     bool waitForRescan();
 
     const std::string libraryRoot;

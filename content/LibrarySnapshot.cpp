@@ -5,8 +5,9 @@
 namespace alc
 {
 
-LibrarySnapshot::LibrarySnapshot (Library libraryToUse)
-    : library (std::move (libraryToUse)),
+LibrarySnapshot::LibrarySnapshot (LibraryIndex indexToUse)
+    : index (std::move (indexToUse)),
+      library (index.library),
       listedPaths (library),
       json (libraryToJson (library))
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "library/Library.h"
+#include "library/LibraryIndex.h"
 #include "library/ListedPaths.h"
 
 #include <memory>
@@ -9,18 +9,19 @@
 namespace alc
 {
 
-/** One published index of the library: the records, the files they list and the text
-    "api/library.json" serves. Never changed once made, so any thread may read a snapshot it
-    holds while a newer one replaces it.
+/** One published index of the library: the records (with what a rescan needs to tell which
+    packs changed), the files they list and the text "api/library.json" serves. Never changed
+    once made, so any thread may read a snapshot it holds while a newer one replaces it.
 */
 struct LibrarySnapshot
 {
-    explicit LibrarySnapshot (Library libraryToUse);
+    explicit LibrarySnapshot (LibraryIndex indexToUse);
 
     LibrarySnapshot (const LibrarySnapshot&) = delete;
     LibrarySnapshot& operator= (const LibrarySnapshot&) = delete;
 
-    const Library library;
+    const LibraryIndex index;
+    const Library& library;        // the index's own
     const ListedPaths listedPaths; // refers into library, which a snapshot never moves
     const std::string json;
 };

@@ -1,4 +1,5 @@
 #include "content/LocalContentProvider.h"
+#include "library/IndexCacheFile.h"
 #include "library/LibraryJson.h"
 #include "library/LibraryScanner.h"
 #include "tests/TestUtilities.h"
@@ -111,14 +112,15 @@ TEST_F (LocalContentProviderTest, ALibraryFolderReachedThroughALinkServesItsFile
 
 TEST_F (LocalContentProviderTest, KeepsEachPublishedViewAndPublishesWhatARescanFinds)
 {
-    // A pack created after the first index appears only in the index a rescan publishes; the
+    // A pack created after the index appears only in the index a rescan publishes; the
     // snapshot taken before stays as it was, for whoever still reads it.
-    const auto before = provider.getLibrary();
-    ASSERT_NE (before, nullptr);
+    const auto isReady = [this] { return provider.getLibraryStatus().state == alc::LibraryStatus::State::ready; };
+    ASSERT_NE (provider.getLibrary(), nullptr);
+    ASSERT_TRUE (testing_utilities::pumpUntil (isReady));
+    const auto before = provider.getCurrentLibrary();
     EXPECT_EQ (before->json, alc::libraryToJson (alc::scanLibrary (utf8 (tree.library))));
     const auto packsBefore = before->library.packs.size();
     const auto revisionBefore = provider.getLibraryStatus().revision;
-    EXPECT_EQ (revisionBefore, 1u);
 
     const auto newPack = tree.library.getChildFile ("Solar Flare_Dm_145_1_0");
     newPack.getChildFile ("Solar Flare_Dm_145_1_0_alc").createDirectory();
@@ -136,10 +138,30 @@ TEST_F (LocalContentProviderTest, KeepsEachPublishedViewAndPublishesWhatARescanF
 
     // Nothing changed: the rescan ends without a new revision, so the page keeps what it has.
     provider.rescanLibrary();
-    ASSERT_TRUE (testing_utilities::pumpUntil (
-        [&] { return provider.getLibraryStatus().state == alc::LibraryStatus::State::ready; }));
+    ASSERT_TRUE (testing_utilities::pumpUntil (isReady));
     EXPECT_EQ (provider.getLibraryStatus().revision, revisionBefore + 1);
-    EXPECT_EQ (provider.getCurrentLibrary(), after);
+    EXPECT_EQ (provider.getCurrentLibrary()->json, after->json);
+}
+
+TEST_F (LocalContentProviderTest, ANewProviderShowsTheIndexKeptOnDiskThenWhatItsScanFinds)
+{
+    ASSERT_FALSE (provider.getLibrary()->library.packs.empty());
+    ASSERT_TRUE (
+        testing_utilities::pumpUntil ([this] { return alc::indexCacheFile (utf8 (tree.library)).existsAsFile(); }));
+
+    // The folder goes away between sessions: the next provider publishes the kept index (one
+    // revision), then the failed scan's empty library (another), and says why it failed.
+    ASSERT_TRUE (tree.library.deleteRecursively());
+    alc::LocalContentProvider next (utf8 (tree.library));
+    next.rescanLibrary();
+    ASSERT_TRUE (testing_utilities::pumpUntil (
+        [&] { return next.getLibraryStatus().state == alc::LibraryStatus::State::failed; }));
+
+    const auto status = next.getLibraryStatus();
+    EXPECT_EQ (status.revision, 2u);
+    EXPECT_EQ (status.folder, alc::LibraryFolderState::missing);
+    EXPECT_EQ (status.packsFound, 0u);
+    EXPECT_TRUE (next.getCurrentLibrary()->library.packs.empty());
 }
 
 // Depends on the library scanner's naming rules: the pack and clip names follow them plainly,
