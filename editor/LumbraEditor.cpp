@@ -261,15 +261,18 @@ void LumbraEditor::playElement (const juce::var& payload)
     // The page names renders by their text in the library JSON; only renders the library
     // lists are loaded, by their bytes.
     // Nothing listed still goes to the load thread, which tells the page there is nothing to play.
-    // The library as published now: a render the index has not listed yet is not listed.
-    const auto library = processor.shareContentProvider()->getCurrentLibrary();
-    auto renders = (library != nullptr ? alc::page::renderMapFromPayload (payload, library->listedPaths) : std::nullopt)
-                       .value_or (alc::RenderMap {});
-
     // The job holds the controller, which the processor owns and which outlives every editor,
-    // never the editor itself.
+    // never the editor itself. It looks the renders up on the load thread, which may wait for
+    // the first index (until the job is cancelled); the payload goes as a copy of its own.
     auto& controller = processor.getPreviewController();
-    controller.addJob ([&controller, map = std::move (renders)] { controller.loadRenders (map); });
+    controller.addJob (
+        [&controller, provider = processor.shareContentProvider(), request = payload.clone()]
+        {
+            const auto library = provider->getLibrary (&controller.getJobStopFlag());
+            const auto renders =
+                library != nullptr ? alc::page::renderMapFromPayload (request, library->listedPaths) : std::nullopt;
+            controller.loadRenders (renders.value_or (alc::RenderMap {}));
+        });
 }
 
 void LumbraEditor::setVolume (const juce::var& payload)

@@ -38,6 +38,9 @@ public:
     */
     void cancelJobs (int timeoutMs);
 
+    /** True while cancelJobs is stopping the running job: a job that waits may watch it. */
+    const std::atomic<bool>& getJobStopFlag() const noexcept { return loadThread.getStopFlag(); }
+
     // Audio thread only.
     void notifyBpmChanged (int bpm) noexcept;
     void notifyBpmMismatch() noexcept;
