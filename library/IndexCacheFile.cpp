@@ -16,6 +16,9 @@ namespace alc
 namespace
 {
     constexpr char magic[8] = {'V', 'o', 'r', 'l', 'a', 'I', 'd', 'x'};
+    // The magic text and the version come first and stay out of the checksum, so a file of
+    // another version is told apart from a damaged one.
+    constexpr std::size_t headerBytes = sizeof (magic) + 8;
     constexpr std::size_t checksumBytes = 8;
 
     // Counts in the file are only bounded by its size; memory is reserved for no more than this
@@ -385,7 +388,7 @@ std::string encodeIndexCache (const LibraryIndex& index)
             return {};
     }
 
-    writer.fixed (checksumOf (writer.out));
+    writer.fixed (checksumOf (std::string_view (writer.out).substr (headerBytes)));
 
     if (writer.out.size() > maxIndexCacheBytes)
         return {};
@@ -395,21 +398,25 @@ std::string encodeIndexCache (const LibraryIndex& index)
 
 std::optional<LibraryIndex> decodeIndexCache (std::string_view bytes, const std::string& rootBytes)
 {
-    if (bytes.size() > maxIndexCacheBytes || bytes.size() < sizeof (magic) + checksumBytes ||
+    if (bytes.size() > maxIndexCacheBytes || bytes.size() < headerBytes + checksumBytes ||
         std::memcmp (bytes.data(), magic, sizeof (magic)) != 0)
         return std::nullopt;
 
-    const auto body = bytes.substr (0, bytes.size() - checksumBytes);
-    Reader checksumReader (bytes.substr (body.size()));
+    Reader header (bytes.substr (sizeof (magic), headerBytes - sizeof (magic)));
+    std::uint64_t version;
+    if (! header.fixed (version) || version != indexCacheVersion)
+        return std::nullopt;
+
+    const auto body = bytes.substr (headerBytes, bytes.size() - headerBytes - checksumBytes);
+    Reader checksumReader (bytes.substr (bytes.size() - checksumBytes));
     std::uint64_t checksum;
     if (! checksumReader.fixed (checksum) || checksum != checksumOf (body))
         return std::nullopt;
 
-    Reader reader (body.substr (sizeof (magic)));
-    std::uint64_t version, scannedAt;
+    Reader reader (body);
+    std::uint64_t scannedAt;
     std::string_view root;
-    if (! reader.fixed (version) || version != indexCacheVersion || ! reader.text (root) || root != rootBytes ||
-        ! reader.fixed (scannedAt))
+    if (! reader.text (root) || root != rootBytes || ! reader.fixed (scannedAt))
         return std::nullopt;
 
     const auto folder = libraryFolderPath (rootBytes);
