@@ -25,32 +25,6 @@ namespace
     // many records ahead of reading them.
     constexpr std::size_t reserveLimit = 4096;
 
-    /** A 64-bit checksum of the bytes, a word at a time: it is there to notice a damaged file,
-        not to stand against a forged one (every value read is checked anyway).
-    */
-    std::uint64_t checksumOf (std::string_view bytes)
-    {
-        std::uint64_t hash = 0x2545f4914f6cdd1dULL ^ bytes.size();
-        const auto mix = [&hash] (std::uint64_t word)
-        {
-            hash = (hash ^ word) * 0x9e3779b97f4a7c15ULL;
-            hash ^= hash >> 29;
-        };
-
-        std::size_t offset = 0;
-        for (; offset + 8 <= bytes.size(); offset += 8)
-        {
-            std::uint64_t word;
-            std::memcpy (&word, bytes.data() + offset, 8);
-            mix (word);
-        }
-
-        std::uint64_t tail = 0;
-        std::memcpy (&tail, bytes.data() + offset, bytes.size() - offset);
-        mix (tail);
-        return hash;
-    }
-
     /** A relative path of one or up to maxParts names, each a real name: not empty, not "." or
         "..", without NUL bytes. Only such paths are ever joined to a folder of the library.
     */
@@ -364,6 +338,32 @@ namespace
     }
 } // namespace
 
+/** A 64-bit checksum of the bytes, a word at a time: it is there to notice a damaged file,
+    not to stand against a forged one (every value read is checked anyway).
+*/
+std::uint64_t indexCacheChecksum (std::string_view bytes)
+{
+    std::uint64_t hash = 0x2545f4914f6cdd1dULL ^ bytes.size();
+    const auto mix = [&hash] (std::uint64_t word)
+    {
+        hash = (hash ^ word) * 0x9e3779b97f4a7c15ULL;
+        hash ^= hash >> 29;
+    };
+
+    std::size_t offset = 0;
+    for (; offset + 8 <= bytes.size(); offset += 8)
+    {
+        std::uint64_t word;
+        std::memcpy (&word, bytes.data() + offset, 8);
+        mix (word);
+    }
+
+    std::uint64_t tail = 0;
+    std::memcpy (&tail, bytes.data() + offset, bytes.size() - offset);
+    mix (tail);
+    return hash;
+}
+
 std::string encodeIndexCache (const LibraryIndex& index)
 {
     const auto& library = index.library;
@@ -388,7 +388,7 @@ std::string encodeIndexCache (const LibraryIndex& index)
             return {};
     }
 
-    writer.fixed (checksumOf (std::string_view (writer.out).substr (headerBytes)));
+    writer.fixed (indexCacheChecksum (std::string_view (writer.out).substr (headerBytes)));
 
     if (writer.out.size() > maxIndexCacheBytes)
         return {};
@@ -410,7 +410,7 @@ std::optional<LibraryIndex> decodeIndexCache (std::string_view bytes, const std:
     const auto body = bytes.substr (headerBytes, bytes.size() - headerBytes - checksumBytes);
     Reader checksumReader (bytes.substr (bytes.size() - checksumBytes));
     std::uint64_t checksum;
-    if (! checksumReader.fixed (checksum) || checksum != checksumOf (body))
+    if (! checksumReader.fixed (checksum) || checksum != indexCacheChecksum (body))
         return std::nullopt;
 
     Reader reader (body);
