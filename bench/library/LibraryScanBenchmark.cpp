@@ -245,15 +245,18 @@ void indexAtScale (benchmark::State& state)
     timeFind (tree.root);
 
     std::vector<double> full, find, unchanged, oneChanged, encode, load;
+    std::vector<double> fullCpu, findCpu, unchangedCpu, oneChangedCpu, loadCpu, taken, takenCpu;
     std::size_t indexBytes = 0, libraryBytes = 0, fileBytes = 0, elements = 0;
     std::size_t unchangedRead = 0, oneChangedRead = 0;
 
     for (auto _ : state)
     {
         const auto heapBefore = heapInUse();
+        auto cpuStart = threadCpuSeconds();
         auto start = std::chrono::steady_clock::now();
         auto index = alc::indexLibrary (tree.root, noControl).index;
         full.push_back (secondsSince (start));
+        fullCpu.push_back (threadCpuSeconds() - cpuStart);
         indexBytes = heapInUse() - heapBefore;
         elements = elementCount (index.library);
 
@@ -264,18 +267,35 @@ void indexAtScale (benchmark::State& state)
             libraryBytes = indexBytes - (heapInUse() - beforeCopy);
         }
 
-        find.push_back (timeFind (tree.root).wall);
+        const auto findTiming = timeFind (tree.root);
+        find.push_back (findTiming.wall);
+        findCpu.push_back (findTiming.cpu);
 
+        cpuStart = threadCpuSeconds();
         start = std::chrono::steady_clock::now();
         const auto rescan = alc::reindexLibrary (tree.root, index, noControl);
         unchanged.push_back (secondsSince (start));
+        unchangedCpu.push_back (threadCpuSeconds() - cpuStart);
         unchangedRead = rescan.packsRead;
 
         {
+            // The same with the previous index given up, so its packs are moved, not copied.
+            auto given = index;
+            cpuStart = threadCpuSeconds();
+            start = std::chrono::steady_clock::now();
+            const auto takenRescan = alc::reindexLibrary (tree.root, std::move (given), noControl);
+            taken.push_back (secondsSince (start));
+            takenCpu.push_back (threadCpuSeconds() - cpuStart);
+            benchmark::DoNotOptimize (takenRescan.packsRead);
+        }
+
+        {
             const ChangedPack change (tree.root, packCount / 2);
+            cpuStart = threadCpuSeconds();
             start = std::chrono::steady_clock::now();
             const auto changed = alc::reindexLibrary (tree.root, index, noControl);
             oneChanged.push_back (secondsSince (start));
+            oneChangedCpu.push_back (threadCpuSeconds() - cpuStart);
             oneChangedRead = changed.packsRead;
         }
 
@@ -286,6 +306,7 @@ void indexAtScale (benchmark::State& state)
         alc::platform::replaceFileAtomically (cacheFile, bytes);
 
         // Loading as a new editor does: read the file, then decode it.
+        cpuStart = threadCpuSeconds();
         start = std::chrono::steady_clock::now();
         const auto read =
             alc::platform::readRegularFile (cacheFile.getFullPathName().toStdString(), alc::maxIndexCacheBytes);
@@ -294,6 +315,7 @@ void indexAtScale (benchmark::State& state)
                              : std::string_view(),
             tree.root);
         load.push_back (secondsSince (start));
+        loadCpu.push_back (threadCpuSeconds() - cpuStart);
 
         if (! loaded.has_value() || loaded->library.packs.size() != index.library.packs.size())
             state.SkipWithError ("the cache file did not load back");
@@ -318,6 +340,16 @@ void indexAtScale (benchmark::State& state)
     state.counters["disk_B_per_element"] = perElement (fileBytes);
     state.counters["cache_encode_ms"] = median (encode) * 1000.0;
     state.counters["cache_load_ms"] = median (load) * 1000.0;
+    state.counters["index_cpu_ms"] = median (fullCpu) * 1000.0;
+    state.counters["find_cpu_ms"] = median (findCpu) * 1000.0;
+    state.counters["index_per_find_cpu"] = median (findCpu) > 0.0 ? median (fullCpu) / median (findCpu) : 0.0;
+    state.counters["rescan_unchanged_cpu_ms"] = median (unchangedCpu) * 1000.0;
+    state.counters["rescan_unchanged_per_index_cpu"] =
+        median (fullCpu) > 0.0 ? median (unchangedCpu) / median (fullCpu) : 0.0;
+    state.counters["rescan_unchanged_moving_ms"] = median (taken) * 1000.0;
+    state.counters["rescan_unchanged_moving_cpu_ms"] = median (takenCpu) * 1000.0;
+    state.counters["rescan_one_changed_cpu_ms"] = median (oneChangedCpu) * 1000.0;
+    state.counters["cache_load_cpu_ms"] = median (loadCpu) * 1000.0;
 }
 } // namespace
 

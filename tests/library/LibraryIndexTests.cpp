@@ -234,6 +234,11 @@ TEST (LibraryIndex, RescanReadsOnlyChangedPacksAndMatchesAFullScan)
 
         expectSameAsFullScan (rescan, rootOf (root));
         EXPECT_EQ (rescan.packsRead, c.packsRead);
+
+        // Taking the unchanged packs out of a previous index gives the same.
+        const auto taken = alc::reindexLibrary (rootOf (root), alc::LibraryIndex (previous.index), noControl);
+        expectSameAsFullScan (taken, rootOf (root));
+        EXPECT_EQ (taken.packsRead, c.packsRead);
     }
 }
 
