@@ -16,37 +16,14 @@ namespace alc
 namespace
 {
     constexpr char magic[8] = {'V', 'o', 'r', 'l', 'a', 'I', 'd', 'x'};
+    // The magic text and the version come first and stay out of the checksum, so a file of
+    // another version is told apart from a damaged one.
+    constexpr std::size_t headerBytes = sizeof (magic) + 8;
     constexpr std::size_t checksumBytes = 8;
 
     // Counts in the file are only bounded by its size; memory is reserved for no more than this
     // many records ahead of reading them.
     constexpr std::size_t reserveLimit = 4096;
-
-    /** A 64-bit checksum of the bytes, a word at a time: it is there to notice a damaged file,
-        not to stand against a forged one (every value read is checked anyway).
-    */
-    std::uint64_t checksumOf (std::string_view bytes)
-    {
-        std::uint64_t hash = 0x2545f4914f6cdd1dULL ^ bytes.size();
-        const auto mix = [&hash] (std::uint64_t word)
-        {
-            hash = (hash ^ word) * 0x9e3779b97f4a7c15ULL;
-            hash ^= hash >> 29;
-        };
-
-        std::size_t offset = 0;
-        for (; offset + 8 <= bytes.size(); offset += 8)
-        {
-            std::uint64_t word;
-            std::memcpy (&word, bytes.data() + offset, 8);
-            mix (word);
-        }
-
-        std::uint64_t tail = 0;
-        std::memcpy (&tail, bytes.data() + offset, bytes.size() - offset);
-        mix (tail);
-        return hash;
-    }
 
     /** A relative path of one or up to maxParts names, each a real name: not empty, not "." or
         "..", without NUL bytes. Only such paths are ever joined to a folder of the library.
@@ -361,6 +338,32 @@ namespace
     }
 } // namespace
 
+/** A 64-bit checksum of the bytes, a word at a time: it is there to notice a damaged file,
+    not to stand against a forged one (every value read is checked anyway).
+*/
+std::uint64_t indexCacheChecksum (std::string_view bytes)
+{
+    std::uint64_t hash = 0x2545f4914f6cdd1dULL ^ bytes.size();
+    const auto mix = [&hash] (std::uint64_t word)
+    {
+        hash = (hash ^ word) * 0x9e3779b97f4a7c15ULL;
+        hash ^= hash >> 29;
+    };
+
+    std::size_t offset = 0;
+    for (; offset + 8 <= bytes.size(); offset += 8)
+    {
+        std::uint64_t word;
+        std::memcpy (&word, bytes.data() + offset, 8);
+        mix (word);
+    }
+
+    std::uint64_t tail = 0;
+    std::memcpy (&tail, bytes.data() + offset, bytes.size() - offset);
+    mix (tail);
+    return hash;
+}
+
 std::string encodeIndexCache (const LibraryIndex& index)
 {
     const auto& library = index.library;
@@ -385,7 +388,7 @@ std::string encodeIndexCache (const LibraryIndex& index)
             return {};
     }
 
-    writer.fixed (checksumOf (writer.out));
+    writer.fixed (indexCacheChecksum (std::string_view (writer.out).substr (headerBytes)));
 
     if (writer.out.size() > maxIndexCacheBytes)
         return {};
@@ -395,21 +398,25 @@ std::string encodeIndexCache (const LibraryIndex& index)
 
 std::optional<LibraryIndex> decodeIndexCache (std::string_view bytes, const std::string& rootBytes)
 {
-    if (bytes.size() > maxIndexCacheBytes || bytes.size() < sizeof (magic) + checksumBytes ||
+    if (bytes.size() > maxIndexCacheBytes || bytes.size() < headerBytes + checksumBytes ||
         std::memcmp (bytes.data(), magic, sizeof (magic)) != 0)
         return std::nullopt;
 
-    const auto body = bytes.substr (0, bytes.size() - checksumBytes);
-    Reader checksumReader (bytes.substr (body.size()));
-    std::uint64_t checksum;
-    if (! checksumReader.fixed (checksum) || checksum != checksumOf (body))
+    Reader header (bytes.substr (sizeof (magic), headerBytes - sizeof (magic)));
+    std::uint64_t version;
+    if (! header.fixed (version) || version != indexCacheVersion)
         return std::nullopt;
 
-    Reader reader (body.substr (sizeof (magic)));
-    std::uint64_t version, scannedAt;
+    const auto body = bytes.substr (headerBytes, bytes.size() - headerBytes - checksumBytes);
+    Reader checksumReader (bytes.substr (bytes.size() - checksumBytes));
+    std::uint64_t checksum;
+    if (! checksumReader.fixed (checksum) || checksum != indexCacheChecksum (body))
+        return std::nullopt;
+
+    Reader reader (body);
+    std::uint64_t scannedAt;
     std::string_view root;
-    if (! reader.fixed (version) || version != indexCacheVersion || ! reader.text (root) || root != rootBytes ||
-        ! reader.fixed (scannedAt))
+    if (! reader.text (root) || root != rootBytes || ! reader.fixed (scannedAt))
         return std::nullopt;
 
     const auto folder = libraryFolderPath (rootBytes);

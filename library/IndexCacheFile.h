@@ -35,6 +35,9 @@ std::string encodeIndexCache (const LibraryIndex& index);
 */
 std::optional<LibraryIndex> decodeIndexCache (std::string_view bytes, const std::string& rootBytes);
 
+/** The checksum a cache file ends with, over everything between its version and the checksum. */
+std::uint64_t indexCacheChecksum (std::string_view body);
+
 /** Where the index of rootBytes is kept: "$XDG_CACHE_HOME/VorlaPluginBeta/library-index/<hash of
     the root's bytes>" (~/.cache when XDG_CACHE_HOME is not an absolute path).
 */

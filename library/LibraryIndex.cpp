@@ -132,7 +132,11 @@ namespace
         index.stamps = std::move (sortedStamps);
     }
 
-    ScanResult scan (const std::string& rootBytes, const LibraryIndex* previous, const ScanControl& control)
+    /** A full scan without a previous index; a rescan otherwise, copying unchanged packs from
+        it, or moving them out of it when it may be taken apart.
+    */
+    ScanResult scan (const std::string& rootBytes, const LibraryIndex* previous, LibraryIndex* previousToTakeFrom,
+                     const ScanControl& control)
     {
         ScanResult result;
         auto& index = result.index;
@@ -175,7 +179,12 @@ namespace
             if (known != previousByFolder.end() &&
                 isUnchanged (previous->stamps[known->second], packPath, trustedBefore))
             {
-                index.library.packs.push_back (previous->library.packs[known->second]);
+                // Listed names are unique, so no pack is taken twice.
+                if (previousToTakeFrom != nullptr)
+                    index.library.packs.push_back (std::move (previousToTakeFrom->library.packs[known->second]));
+                else
+                    index.library.packs.push_back (previous->library.packs[known->second]);
+
                 index.stamps.push_back (previous->stamps[known->second]);
             }
             else
@@ -216,12 +225,17 @@ const char* scanFailureName (ScanFailure failure)
 
 ScanResult indexLibrary (const std::string& rootBytes, const ScanControl& control)
 {
-    return scan (rootBytes, nullptr, control);
+    return scan (rootBytes, nullptr, nullptr, control);
 }
 
 ScanResult reindexLibrary (const std::string& rootBytes, const LibraryIndex& previous, const ScanControl& control)
 {
-    return scan (rootBytes, &previous, control);
+    return scan (rootBytes, &previous, nullptr, control);
+}
+
+ScanResult reindexLibrary (const std::string& rootBytes, LibraryIndex&& previous, const ScanControl& control)
+{
+    return scan (rootBytes, &previous, &previous, control);
 }
 
 } // namespace alc

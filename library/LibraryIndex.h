@@ -91,4 +91,9 @@ ScanResult indexLibrary (const std::string& rootBytes, const ScanControl& contro
 */
 ScanResult reindexLibrary (const std::string& rootBytes, const LibraryIndex& previous, const ScanControl& control);
 
+/** Rescans as above, moving the unchanged packs out of previous instead of copying them (most of
+    an unchanged rescan's time is that copy otherwise); previous is left valid but unspecified.
+*/
+ScanResult reindexLibrary (const std::string& rootBytes, LibraryIndex&& previous, const ScanControl& control);
+
 } // namespace alc
