@@ -1,6 +1,7 @@
 #include "content/LibraryIndexer.h"
 
 #include "library/IndexCacheFile.h"
+#include "platform/FolderWatcher.h"
 #include "support/DiagnosticLog.h"
 
 #include <chrono>
@@ -108,6 +109,9 @@ bool LibraryIndexer::hasFinished() const
 
 void LibraryIndexer::run()
 {
+    // Watching from the start, so a pack added while the first scan runs is not missed.
+    const platform::FolderWatcher watcher (libraryRoot, [this] { requestRescan(); });
+
     // The index kept from the last session shows at once; the scan that follows corrects it.
     if (auto kept = readIndexCache (libraryRoot); kept.has_value() && ! stopRequested.load())
         publish (std::move (*kept), LibraryStatus::State::scanning, LibraryFolderState::found);

@@ -15,8 +15,9 @@ namespace alc
 /** The sole owner of one library folder's index. A thread of its own publishes the index kept
     on disk from the last session, if any, then scans the folder (reading again only the packs
     that changed), publishes each new index as an immutable snapshot and keeps it on disk, and
-    waits for a rescan (asked for by the producer, or by a change in the folder). Nobody else
-    ever waits on the disk for it. Every member may be called from any thread.
+    waits for a rescan, asked for by the producer or by a change in the folder (packs added,
+    removed or renamed, as its folder watcher reports them). Nobody else ever waits on the disk
+    for it. Every member may be called from any thread.
 */
 class LibraryIndexer
 {

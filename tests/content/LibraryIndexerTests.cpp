@@ -165,6 +165,38 @@ TEST (LibraryIndexer, ReadersOnOtherThreadsSeeWholeSnapshotsWhileRescansPublish)
     EXPECT_EQ (indexer.current()->json, alc::libraryToJson (alc::scanLibrary (bytesOf (tree.library))));
 }
 
+TEST (LibraryIndexer, PacksAddedRemovedOrRenamedWhileItRunsArePublishedWithoutAsking)
+{
+    const auto tree = content_fixture::createTree (testing_utilities::freshFolder ("indexer watching"));
+    alc::LibraryIndexer indexer (bytesOf (tree.library));
+    ASSERT_NE (indexer.waitForSnapshot(), nullptr);
+
+    const auto published = [&] { return indexer.current()->json; };
+    const auto onDisk = [&] { return alc::libraryToJson (alc::scanLibrary (bytesOf (tree.library))); };
+    const auto added = tree.library.getChildFile ("Solar Flare_Dm_145_1_0");
+    const auto renamed = tree.library.getChildFile ("Solar Wind_Dm_145_1_0");
+
+    const std::vector<std::pair<const char*, std::function<bool()>>> changes {
+        {"added",
+         [&]
+         {
+             library_fixture::makeTree (added, {"Solar Flare_Dm_145_1_0_alc/Pad_Warm_Dm_145_Serum.alc"});
+             return true;
+         }},
+        {"renamed", [&] { return added.moveFileTo (renamed); }},
+        {"removed", [&] { return renamed.deleteRecursively(); }},
+    };
+
+    for (const auto& [what, change] : changes)
+    {
+        SCOPED_TRACE (what);
+        const auto before = published();
+        ASSERT_TRUE (change());
+        ASSERT_NE (onDisk(), before);
+        EXPECT_TRUE (pumpUntil ([&] { return hasEnded (indexer) && published() == onDisk(); }, 10000));
+    }
+}
+
 TEST (LibraryIndexer, AnAbandonedWaiterAndAStopEndDuringTheFirstScan)
 {
     const auto root = bytesOf (manyPacks());
