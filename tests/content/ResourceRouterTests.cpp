@@ -38,9 +38,8 @@ struct RouterTest : ::testing::Test
     ResourceRouter makeRouter (juce::File uiFolder)
     {
         return ResourceRouter ([this] { return libraryJson; }, [this] { return peaks; }, [this] { return settings; },
-                               [this] { return hostBpm; }, [this] { return systemInfo; },
-                               [this] { return provider; }, [this] { return previewState; },
-                               [uiFolder] { return uiFolder; });
+                               [this] { return hostBpm; }, [this] { return systemInfo; }, [this] { return provider; },
+                               [this] { return previewState; }, [uiFolder] { return uiFolder; });
     }
 
     std::optional<web::Resource> request (const juce::String& path)

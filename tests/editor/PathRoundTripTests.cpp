@@ -42,11 +42,10 @@ TEST (PathRoundTrip, Latin1NamesOpenTheSameFilesThroughTheJsonAndThePage)
                                             });
 
     const auto provider = std::make_shared<alc::LocalContentProvider> (root);
-    const ResourceRouter router ([&provider] { return provider->getLibraryJson(); }, [] { return std::vector<float>(); },
-                                 [] { return juce::var(); }, [] { return 120; }, [] { return juce::var(); },
-                                 [&provider] { return provider; },
-                                 [] { return ResourceRouter::PreviewState {}; },
-                                 [] { return testing_utilities::freshFolder ("no-ui"); });
+    const ResourceRouter router (
+        [&provider] { return provider->getLibraryJson(); }, [] { return std::vector<float>(); },
+        [] { return juce::var(); }, [] { return 120; }, [] { return juce::var(); }, [&provider] { return provider; },
+        [] { return ResourceRouter::PreviewState {}; }, [] { return testing_utilities::freshFolder ("no-ui"); });
 
     // The JSON is valid UTF-8, so every browser parses it; the page reads it as JSON.parse does.
     const auto json = bodyOf (router.handleRequest ("/api/library.json"));
