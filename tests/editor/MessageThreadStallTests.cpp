@@ -56,11 +56,16 @@ void report (const char* what, double gapMs)
     std::cout << "[ stall    ] " << what << ": longest message-thread stall " << juce::String (gapMs, 1) << " ms\n";
 }
 
-/** Far above the goal of 50 ms, so a busy machine (or ThreadSanitizer) does not fail the test;
-    a message thread that scans, serialises or waits for 1,000 packs stalls for whole seconds.
-    The figures are printed, with an idle message thread's for comparison.
+/** Far above the goal of 50 ms, so a busy machine does not fail the test; a message thread that
+    scans, serialises or waits for 1,000 packs stalls for whole seconds, and many times that under
+    a sanitizer, which slows every thread alike. The figures are printed, with an idle message
+    thread's for comparison.
 */
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr double stallBoundMs = 5000.0;
+#else
 constexpr double stallBoundMs = 1000.0;
+#endif
 
 constexpr int packCount = 1000;
 constexpr int scanTimeoutMs = 240000;
