@@ -160,11 +160,15 @@ void LibraryIndexer::publish (LibraryIndex index, LibraryStatus::State state, Li
 {
     auto next = std::make_shared<const LibrarySnapshot> (std::move (index));
 
+    // Compared, and the old index let go, outside the lock: both take milliseconds for a big
+    // library, and the message thread asks for the status meanwhile. Only this thread publishes.
+    auto old = current();
+    // An index that says what the last one said is not news: the page keeps what it has, and the
+    // next rescan compares against the newer stamps.
+    const auto isNews = old == nullptr || old->json != next->json;
+
     {
         const std::lock_guard<std::mutex> guard (lock);
-        // An index that says what the last one said is not news: the page keeps what it has,
-        // and the next rescan compares against the newer stamps.
-        const auto isNews = snapshot == nullptr || snapshot->json != next->json;
         if (isNews)
             ++published.revision;
         snapshot = std::move (next);
