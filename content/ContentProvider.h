@@ -1,11 +1,12 @@
 #pragma once
 
-#include "library/Library.h"
-#include "library/ListedPaths.h"
+#include "content/LibrarySnapshot.h"
+#include "content/LibraryStatus.h"
 #include "webview/Resource.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,20 +14,35 @@
 namespace alc
 {
 
-/** How the editor and the processor reach the indexed library and its files. */
+/** How the editor, the processor and the page's resource requests reach the indexed library
+    and its files. The library is indexed in the background and published as immutable
+    snapshots; every member may be called from any thread.
+*/
 class ContentProvider
 {
 public:
     virtual ~ContentProvider() = default;
 
-    /** The library, scanned on first use. */
-    virtual const Library& getLibrary() = 0;
+    /** The library, waiting for the first index when there is none yet: never on the message
+        thread. Null only when abandon turned true (or the provider is going away) first.
+    */
+    virtual SharedLibrarySnapshot getLibrary (const std::atomic<bool>* abandon = nullptr) = 0;
 
-    /** The library as "api/library.json" serves it, scanned on first use. */
-    virtual std::string getLibraryJson() = 0;
+    /** The library published last, or null while the first index is being made. Never waits. */
+    virtual SharedLibrarySnapshot getCurrentLibrary() = 0;
 
-    /** The files the library lists, by the text the page knows them by; scanned on first use. */
-    virtual const ListedPaths& getListedPaths() = 0;
+    /** The library as "api/library.json" serves it; waits as getLibrary does. */
+    std::string getLibraryJson()
+    {
+        const auto library = getLibrary();
+        return library != nullptr ? library->json : std::string();
+    }
+
+    /** How far the indexing has got. Never waits. */
+    virtual LibraryStatus getLibraryStatus() = 0;
+
+    /** Reads the library folder again, in the background. */
+    virtual void rescanLibrary() = 0;
 
     /** A decoder for the file, or null when no registered format reads it. */
     virtual std::unique_ptr<juce::AudioFormatReader> createReaderFor (const std::string& path) = 0;

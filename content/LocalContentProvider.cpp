@@ -1,8 +1,6 @@
 #include "content/LocalContentProvider.h"
 
 #include "content/MimeTypes.h"
-#include "library/LibraryJson.h"
-#include "library/LibraryScanner.h"
 #include "platform/RegularFile.h"
 
 namespace alc
@@ -32,38 +30,33 @@ namespace
 } // namespace
 
 LocalContentProvider::LocalContentProvider (std::string libraryRootPath)
-    : libraryRoot (std::move (libraryRootPath))
+    : libraryRoot (std::move (libraryRootPath)),
+      indexer (libraryRoot)
 {
     formatManager.registerBasicFormats();
 }
 
-void LocalContentProvider::ensureScanned()
+SharedLibrarySnapshot LocalContentProvider::getLibrary (const std::atomic<bool>* abandon)
 {
-    if (scanned)
-        return;
-
-    library = scanLibrary (libraryRoot);
-    listedPaths = ListedPaths (library);
-    libraryJsonText = libraryToJson (library);
-    scanned = true;
+    return indexer.waitForSnapshot (abandon);
 }
 
-const Library& LocalContentProvider::getLibrary()
+SharedLibrarySnapshot LocalContentProvider::getCurrentLibrary()
 {
-    ensureScanned();
-    return library;
+    indexer.start();
+    return indexer.current();
 }
 
-std::string LocalContentProvider::getLibraryJson()
+LibraryStatus LocalContentProvider::getLibraryStatus()
 {
-    ensureScanned();
-    return libraryJsonText;
+    indexer.start();
+    return indexer.status();
 }
 
-const ListedPaths& LocalContentProvider::getListedPaths()
+void LocalContentProvider::rescanLibrary()
 {
-    ensureScanned();
-    return listedPaths;
+    indexer.start();
+    indexer.requestRescan();
 }
 
 std::unique_ptr<juce::AudioFormatReader> LocalContentProvider::createReaderFor (const std::string& path)
@@ -74,17 +67,24 @@ std::unique_ptr<juce::AudioFormatReader> LocalContentProvider::createReaderFor (
     if (stream == nullptr)
         return nullptr;
 
+    const std::lock_guard<std::mutex> guard (formatLock);
     return std::unique_ptr<juce::AudioFormatReader> (formatManager.createReaderFor (std::move (stream)));
 }
 
+// A page names covers and renders from the library it was given, so these rarely find no index
+// yet; when they do, they wait for it as the library itself does.
 std::optional<web::Resource> LocalContentProvider::getCover (const std::string& pathText)
 {
-    return readListedFile (getListedPaths().cover (pathText), maxCoverBytes, isInertImageType);
+    const auto library = getLibrary();
+    return library != nullptr ? readListedFile (library->listedPaths.cover (pathText), maxCoverBytes, isInertImageType)
+                              : std::nullopt;
 }
 
 std::optional<web::Resource> LocalContentProvider::getAudio (const std::string& pathText)
 {
-    return readListedFile (getListedPaths().render (pathText), maxAudioBytes, isAudioType);
+    const auto library = getLibrary();
+    return library != nullptr ? readListedFile (library->listedPaths.render (pathText), maxAudioBytes, isAudioType)
+                              : std::nullopt;
 }
 
 std::string LocalContentProvider::getLibraryPath() const

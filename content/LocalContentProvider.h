@@ -1,25 +1,33 @@
 #pragma once
 
 #include "content/ContentProvider.h"
+#include "content/LibraryIndexer.h"
 
 namespace alc
 {
 
-/** A provider over a library folder on the local disk. It scans the folder once, on the
-    first request that needs the library, and keeps that view for its whole life.
+/** A provider over a library folder on the local disk. Its indexer starts on the first request
+    that needs the library (or its status) and keeps the index current from then on.
 */
 class LocalContentProvider : public ContentProvider
 {
 public:
     explicit LocalContentProvider (std::string libraryRootPath);
 
-    const Library& getLibrary() override;
-    std::string getLibraryJson() override;
-    const ListedPaths& getListedPaths() override;
+    SharedLibrarySnapshot getLibrary (const std::atomic<bool>* abandon = nullptr) override;
+    SharedLibrarySnapshot getCurrentLibrary() override;
+    LibraryStatus getLibraryStatus() override;
+    void rescanLibrary() override;
     std::unique_ptr<juce::AudioFormatReader> createReaderFor (const std::string& path) override;
     std::optional<web::Resource> getCover (const std::string& pathText) override;
     std::optional<web::Resource> getAudio (const std::string& pathText) override;
     std::string getLibraryPath() const override;
+
+    /** Lets the indexer end without waiting for it; the provider serves what it has. */
+    void requestStop() { indexer.requestStop(); }
+
+    /** True when destroying this provider will not wait for its indexer. */
+    bool hasFinished() const { return indexer.hasFinished(); }
 
     /** The largest cover and render served: far above any real one, and a bound on what a
         single request can make the process read into memory.
@@ -28,13 +36,10 @@ public:
     static constexpr std::size_t maxAudioBytes = 256u << 20;
 
 private:
-    void ensureScanned();
-
     const std::string libraryRoot;
-    Library library;
-    ListedPaths listedPaths; // refers into library, which is never moved after the scan
-    std::string libraryJsonText;
-    bool scanned = false;
+    LibraryIndexer indexer;
+    // JUCE's format manager is not made for several threads at once.
+    std::mutex formatLock;
     juce::AudioFormatManager formatManager;
 };
 

@@ -133,7 +133,16 @@ std::optional<web::Resource> ResourceRouter::handleRequest (std::string_view pat
         return jsonResource (libraryJson());
 
     if (p == "api/library-packs.json")
-        return jsonResource (alc::libraryPacksToJson (contentProvider().getLibrary()));
+    {
+        // Waits for the first index as the whole document does, off the message thread.
+        const auto library = contentProvider()->getLibrary();
+        if (library == nullptr)
+            return std::nullopt;
+        return jsonResource (alc::libraryPacksToJson (library->library));
+    }
+
+    if (p == "api/library-status.json")
+        return jsonResource (alc::libraryStatusToVar (contentProvider()->getLibraryStatus()));
 
     if (p == "api/waveform-peaks")
         return jsonResource (peaksToJson (waveformPeaks()));
@@ -148,12 +157,12 @@ std::optional<web::Resource> ResourceRouter::handleRequest (std::string_view pat
 
     if (startsWith (p, "api/covers/"))
         if (const auto pathText = pathTextAfter ("api/covers/"))
-            if (auto cover = contentProvider().getCover (*pathText))
+            if (auto cover = contentProvider()->getCover (*pathText))
                 return cover;
 
     if (startsWith (p, "api/audio/"))
         if (const auto pathText = pathTextAfter ("api/audio/"))
-            if (auto audio = contentProvider().getAudio (*pathText))
+            if (auto audio = contentProvider()->getAudio (*pathText))
                 return audio;
 
     const auto text = juce::String::fromUTF8 (p.data(), static_cast<int> (p.size()));

@@ -5,6 +5,7 @@
 #include "webview/Resource.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,7 +22,7 @@ public:
     using WaveformPeaksCallback = std::function<std::vector<float>()>;
     using VarCallback = std::function<juce::var()>;
     using HostBpmCallback = std::function<int()>;
-    using ContentProviderCallback = std::function<alc::ContentProvider&()>;
+    using ContentProviderCallback = std::function<std::shared_ptr<alc::ContentProvider>()>;
 
     /** What the page's preview controls start from, added to "api/global-settings.json". */
     struct PreviewState
@@ -34,7 +35,8 @@ public:
     using PreviewStateCallback = std::function<PreviewState()>;
     using UiFolderLocator = std::function<juce::File()>;
 
-    /** The callbacks are asked afresh on every request; none may be empty. The UI folder is
+    /** The callbacks are asked afresh on every request, on whatever thread answers it, so each
+        must be safe to call from any thread; none may be empty. The UI folder is
         searched for every request too, so a page installed while the editor is open shows up
         on the next load; tools and tests can point the router at a folder of their own.
     */

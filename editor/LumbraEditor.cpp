@@ -29,16 +29,28 @@ const char* yesNo (bool value)
 LumbraEditor::LumbraEditor (LumbraProcessor& processorToUse)
     : juce::AudioProcessorEditor (processorToUse),
       processor (processorToUse),
-      router ([this] { return processor.getContentProvider().getLibraryJson(); },
-              [this] { return processor.getPreviewController().getWaveformPeaks(); },
-              [this] { return processor.getUserSettings().toVar(); }, [this] { return processor.getCurrentHostBpm(); },
-              [this] { return processor.getSystemInfo(); },
-              [this]() -> alc::ContentProvider& { return processor.getContentProvider(); },
-              [this]
-              {
-                  return ResourceRouter::PreviewState {
-                      processor.getParameters().getRawParameterValue ("volume")->load(), processor.hostGivesTempo()};
-              })
+      // Each callback runs on the browser's request threads, never on the message thread.
+      router (
+          [this]
+          {
+              // The first index may still be on its way: the request waits for it, unless the
+              // editor closes first.
+              const auto library = processor.shareContentProvider()->getLibrary (&closing);
+              return library != nullptr ? library->json : std::string();
+          },
+          [this] { return processor.getPreviewController().getWaveformPeaks(); },
+          [this]
+          {
+              const std::lock_guard<std::mutex> guard (userSettingsLock);
+              return processor.getUserSettings().toVar();
+          },
+          [this] { return processor.getCurrentHostBpm(); }, [this] { return processor.getSystemInfo(); },
+          [this] { return processor.shareContentProvider(); },
+          [this]
+          {
+              return ResourceRouter::PreviewState {processor.getParameters().getRawParameterValue ("volume")->load(),
+                                                   processor.hostGivesTempo()};
+          })
 {
     dragAudioMaker =
         std::make_unique<alc::DragAudioMaker> ([] { return alc::platform::privateCacheFolder ("drag-audio"); });
@@ -50,6 +62,10 @@ LumbraEditor::LumbraEditor (LumbraProcessor& processorToUse)
 
 LumbraEditor::~LumbraEditor()
 {
+    // The browser waits for the requests it is answering, which use the router: it goes first,
+    // and a request still waiting for the library lets go.
+    closing = true;
+    webView.reset();
     stopTimer();
     nativeTextInput.reset();
     auto& diagnostics = alc::DiagnosticLog::getInstance();
@@ -143,7 +159,10 @@ void LumbraEditor::createWebView()
                                 [this] (const juce::var&)
                                 {
                                     auto& settings = processor.getUserSettings();
-                                    settings.onboardingCompleted = true;
+                                    {
+                                        const std::lock_guard<std::mutex> guard (userSettingsLock);
+                                        settings.onboardingCompleted = true;
+                                    }
                                     settings.save();
                                 })
             .withEventListener ("openUrl",
@@ -153,6 +172,8 @@ void LumbraEditor::createWebView()
                                     if (alc::page::isOpenableExternalUrl (url))
                                         alc::platform::openExternalUrl (url.toStdString());
                                 })
+            .withEventListener ("rescanLibrary",
+                                [this] (const juce::var&) { processor.shareContentProvider()->rescanLibrary(); })
             .withEventListener ("textInputFocused", [this] (const juce::var& payload) { textInputFocused (payload); })
             .withEventListener ("textInputBlurred",
                                 [] (const juce::var&) { log ("[FOCUS] textInputBlurred event received"); })
@@ -200,7 +221,11 @@ void LumbraEditor::pollProcessorState()
     // Notices wait in the controller until a page can hear them: one raised while no editor was
     // open, or while this page was still loading, reaches the page once its scripts have run.
     if (! webView->hasPageFinishedLoading())
+    {
+        // A page that loads again starts without the library's status.
+        lastLibraryStatus.reset();
         return;
+    }
 
     if (controller.consumePlaybackStopped())
         emit ("playbackStopped", {});
@@ -224,6 +249,28 @@ void LumbraEditor::pollProcessorState()
     int semitones = 0;
     if (controller.consumeStretchStarted (fromBpm, toBpm, semitones))
         emit ("previewStretched", alc::page::previewStretchedPayload (fromBpm, toBpm, semitones));
+
+    sendLibraryStatus();
+}
+
+void LumbraEditor::sendLibraryStatus()
+{
+    const auto status = processor.shareContentProvider()->getLibraryStatus();
+    if (lastLibraryStatus.has_value() && status == *lastLibraryStatus)
+        return;
+
+    // Progress alone (packs found while the state stays scanning) is sent a few times a second
+    // at most; a new state or a new index at once.
+    const auto now = juce::Time::getMillisecondCounter();
+    const auto progressOnly = lastLibraryStatus.has_value() && status.state == lastLibraryStatus->state &&
+                              status.revision == lastLibraryStatus->revision &&
+                              status.libraryPath == lastLibraryStatus->libraryPath;
+    if (progressOnly && now - lastLibraryStatusMs < libraryProgressIntervalMs)
+        return;
+
+    lastLibraryStatus = status;
+    lastLibraryStatusMs = now;
+    emit ("libraryChanged", alc::libraryStatusToVar (status));
 }
 
 void LumbraEditor::setPitchKeeping (const juce::var& payload)
@@ -245,14 +292,13 @@ void LumbraEditor::setPitchKeeping (const juce::var& payload)
 
 void LumbraEditor::playElement (const juce::var& payload)
 {
-    alc::page::requestPreview (processor.getPreviewController(), payload,
-                               processor.getContentProvider().getListedPaths(), processor.getUserSettings());
+    alc::page::requestPreview (processor.getPreviewController(), payload, processor.shareContentProvider(),
+                               processor.getUserSettings());
 }
 
 void LumbraEditor::prefetchElements (const juce::var& payload)
 {
-    alc::page::requestPrefetch (processor.getPreviewController(), payload,
-                                processor.getContentProvider().getListedPaths());
+    alc::page::requestPrefetch (processor.getPreviewController(), payload, *processor.shareContentProvider());
 }
 
 void LumbraEditor::setVolume (const juce::var& payload)
@@ -325,8 +371,14 @@ void LumbraEditor::startDrag (const juce::var& payload)
     // Only clips and renders the library lists, and audio prepared for this page, may leave
     // through a drag, and only as regular files: a page cannot hand the host any other file of
     // the user.
-    const auto item =
-        alc::page::dragItemFromPayload (payload, processor.getContentProvider().getListedPaths(), preparedDragAudio);
+    // The library as published now: a page that shows an element has it already.
+    const auto library = processor.shareContentProvider()->getCurrentLibrary();
+    if (library == nullptr)
+    {
+        log ("[DRAG] the library is still being read: no drag");
+        return;
+    }
+    const auto item = alc::page::dragItemFromPayload (payload, library->listedPaths, preparedDragAudio);
     log ("[DRAG] start: " + item.named);
 
     log ("[DRAG] pre-drag: " + describeFocus());
@@ -370,8 +422,10 @@ void LumbraEditor::prepareDragAudio (const juce::var& payload,
 {
     // The loop as it sounds now: the render the engine chooses for the tempo it follows, at
     // the host's tempo and rate.
-    const auto renders = alc::page::renderMapFromPayload (payload, processor.getContentProvider().getListedPaths())
-                             .value_or (alc::RenderMap {});
+    const auto library = processor.shareContentProvider()->getCurrentLibrary();
+    const auto renders =
+        (library != nullptr ? alc::page::renderMapFromPayload (payload, library->listedPaths) : std::nullopt)
+            .value_or (alc::RenderMap {});
     const auto chosen = alc::chooseRender (renders, processor.getPreviewController().getSelectionBpm());
     if (chosen <= 0)
     {

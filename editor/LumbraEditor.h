@@ -8,6 +8,10 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
+#include <mutex>
+#include <optional>
+
 class LumbraProcessor;
 
 /** The plug-in window: an embedded browser showing the library page, made once the editor
@@ -50,6 +54,7 @@ private:
     void createWebView();
     void pollProcessorState();
     void emit (const juce::Identifier& eventId, const juce::var& payload);
+    void sendLibraryStatus();
 
     void startDrag (const juce::var& payload);
     void setPitchKeeping (const juce::var& payload);
@@ -68,6 +73,10 @@ private:
 
     std::unique_ptr<web::WebBrowserComponent> webView;
     LumbraProcessor& processor;
+    // Set when the editor closes, so a request waiting for the first index stops waiting.
+    std::atomic<bool> closing {false};
+    // The page's requests read the settings on other threads while a page event may change them.
+    std::mutex userSettingsLock;
     ResourceRouter router;
     // Per user, not per instance: every editor in the process shares one list and one writer.
     juce::SharedResourcePointer<alc::FavouritesStore> favourites;
@@ -80,6 +89,9 @@ private:
     std::vector<std::string> preparedDragAudio;
     // Last of the members, so it goes first: its answers reach the editor only while it exists.
     std::unique_ptr<alc::DragAudioMaker> dragAudioMaker;
+    std::optional<alc::LibraryStatus> lastLibraryStatus;
+    juce::uint32 lastLibraryStatusMs = 0;
+    static constexpr juce::uint32 libraryProgressIntervalMs = 250;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LumbraEditor)
 };

@@ -17,23 +17,32 @@ PreviewPitch previewPitchFor (const juce::var& elementKey, const UserPreferences
     return pitch;
 }
 
-void requestPreview (PreviewController& controller, const juce::var& payload, const ListedPaths& listed,
+void requestPreview (PreviewController& controller, const juce::var& payload, std::shared_ptr<ContentProvider> provider,
                      const UserPreferences& preferences)
 {
-    // The page names renders by their text in the library JSON; only renders the library
-    // lists are loaded, by their bytes.
-    // Nothing listed still goes to the load thread, which tells the page there is nothing to play.
-    auto renders = renderMapFromPayload (payload, listed).value_or (RenderMap {});
-
-    // The job holds the controller, which the processor owns and which outlives every editor,
-    // never the editor itself.
     const auto pitch = previewPitchFor (payload.getProperty ("key", {}), preferences);
-    controller.addJob ([&controller, map = std::move (renders), pitch] { controller.loadRenders (map, pitch); });
+
+    // The page names renders by their text in the library JSON; only renders the library
+    // lists are loaded, by their bytes. Nothing listed still goes to the load thread, which
+    // tells the page there is nothing to play.
+    // The job holds the controller, which the processor owns and which outlives every editor,
+    // never the editor itself. It looks the renders up on the load thread, which may wait for
+    // the first index (until the job is cancelled); the payload goes as a copy of its own.
+    controller.addJob (
+        [&controller, provider = std::move (provider), request = payload.clone(), pitch]
+        {
+            const auto library = provider->getLibrary (&controller.getJobStopFlag());
+            const auto renders =
+                library != nullptr ? renderMapFromPayload (request, library->listedPaths) : std::nullopt;
+            controller.loadRenders (renders.value_or (RenderMap {}), pitch);
+        });
 }
 
-void requestPrefetch (PreviewController& controller, const juce::var& payload, const ListedPaths& listed)
+void requestPrefetch (PreviewController& controller, const juce::var& payload, ContentProvider& provider)
 {
-    controller.prefetch (neighbourRendersFromPayload (payload, listed));
+    // Nothing to prepare ahead before the first index: the page shows no elements yet.
+    if (const auto library = provider.getCurrentLibrary())
+        controller.prefetch (neighbourRendersFromPayload (payload, library->listedPaths));
 }
 
 } // namespace alc::page

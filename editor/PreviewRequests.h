@@ -1,6 +1,6 @@
 #pragma once
 
-#include "library/ListedPaths.h"
+#include "content/ContentProvider.h"
 #include "plugin/PreviewController.h"
 #include "support/UserPreferences.h"
 
@@ -16,7 +16,7 @@ namespace alc::page
     the producer prefers so, and then moving an element that has a key ("key" in the payload)
     into the producer's preview key.
 */
-void requestPreview (PreviewController& controller, const juce::var& payload, const ListedPaths& listed,
+void requestPreview (PreviewController& controller, const juce::var& payload, std::shared_ptr<ContentProvider> provider,
                      const UserPreferences& preferences = {});
 
 /** How the producer's preferences have an element in the key given sound: elements without a
@@ -27,6 +27,6 @@ PreviewPitch previewPitchFor (const juce::var& elementKey, const UserPreferences
 /** "prefetchElements": prepares the listed renders of the elements next to the selection
     behind every load, dropping the neighbours asked for before.
 */
-void requestPrefetch (PreviewController& controller, const juce::var& payload, const ListedPaths& listed);
+void requestPrefetch (PreviewController& controller, const juce::var& payload, ContentProvider& provider);
 
 } // namespace alc::page

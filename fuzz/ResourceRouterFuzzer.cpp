@@ -25,20 +25,20 @@ struct Setup
 
         folder = juce::File (pattern);
         tree = content_fixture::createTree (folder.getChildFile ("tree"));
-        provider = std::make_unique<alc::LocalContentProvider> (tree.library.getFullPathName().toStdString());
+        provider = std::make_shared<alc::LocalContentProvider> (tree.library.getFullPathName().toStdString());
 
         auto settingsObject = std::make_unique<juce::DynamicObject>();
         settingsObject->setProperty ("theme", "dark");
         settings = juce::var (settingsObject.release());
 
-        router = std::make_unique<ResourceRouter> (
-            [this] { return provider->getLibraryJson(); }, [] { return std::vector<float> {0.5f}; },
-            [this] { return settings; }, [] { return 120; }, [] { return juce::var ("system"); },
-            [this]() -> alc::ContentProvider& { return *provider; },
-            [] {
-                return ResourceRouter::PreviewState {0.5f, false};
-            },
-            [this] { return tree.ui; });
+        router = std::make_unique<ResourceRouter> ([this] { return provider->getLibraryJson(); },
+                                                   [] { return std::vector<float> {0.5f}; },
+                                                   [this] { return settings; }, [] { return 120; },
+                                                   [] { return juce::var ("system"); }, [this] { return provider; },
+                                                   [] {
+                                                       return ResourceRouter::PreviewState {0.5f, false};
+                                                   },
+                                                   [this] { return tree.ui; });
 
         // Inputs name the fixture's absolute folders through short tokens, so the fuzzer can
         // reach them without knowing where the temporary folder lies.
@@ -60,7 +60,7 @@ struct Setup
 
     juce::File folder;
     content_fixture::Tree tree;
-    std::unique_ptr<alc::LocalContentProvider> provider;
+    std::shared_ptr<alc::LocalContentProvider> provider;
     juce::var settings;
     std::unique_ptr<ResourceRouter> router;
     std::vector<std::pair<std::string, std::string>> tokens;

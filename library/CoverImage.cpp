@@ -5,11 +5,11 @@
 namespace alc
 {
 
-std::string findCoverImage (const std::string& packFolderPath, const std::string& packId)
+std::string findCoverImage (const std::string& packFolderPath, const std::string& packId, ListedFolders* listedFolders)
 {
     const auto coverFolder = childPath (packFolderPath, packId + "_Cover");
 
-    const FolderListing listing (coverFolder);
+    const FolderListing listing (coverFolder, listedFolders);
 
     for (const auto& entry : listing.entries())
     {

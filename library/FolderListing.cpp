@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #if ! JUCE_WINDOWS
@@ -71,15 +72,37 @@ void FolderListing::finish()
 
 #if JUCE_WINDOWS
 
-FolderListing::FolderListing (const std::string& folderPath)
+namespace
+{
+    std::optional<std::int64_t> modificationTimeOf (const juce::File& folder)
+    {
+        if (! folder.isDirectory())
+            return std::nullopt;
+
+        return folder.getLastModificationTime().toMilliseconds() * 1000000;
+    }
+} // namespace
+
+FolderListing::FolderListing (const std::string& folderPath, ListedFolders* listedFolders)
 {
     const juce::File folder (juce::String::fromUTF8 (folderPath.data(), (int) folderPath.size()));
+
+    if (listedFolders != nullptr)
+        listedFolders->push_back ({folderPath, modificationTimeOf (folder)});
+
+    if (! folder.isDirectory())
+        folderStatus = folder.exists() ? Status::notAFolder : Status::missing;
 
     for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories,
                                                             juce::File::FollowSymlinks::yes))
         add (entry.getFile().getFileName().toStdString(), entry.isDirectory());
 
     finish();
+}
+
+std::optional<std::int64_t> folderModificationTime (const std::string& folderPath)
+{
+    return modificationTimeOf (juce::File (juce::String::fromUTF8 (folderPath.data(), (int) folderPath.size())));
 }
 
 #else
@@ -97,16 +120,57 @@ namespace
         struct stat info;
         return ::fstatat (folderDescriptor, name, &info, 0) == 0 && S_ISDIR (info.st_mode);
     }
+
+    std::optional<std::int64_t> modificationTimeOf (const struct stat& info)
+    {
+        if (! S_ISDIR (info.st_mode))
+            return std::nullopt;
+
+        return static_cast<std::int64_t> (info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    }
+
+    FolderListing::Status statusForOpenError (int error)
+    {
+        switch (error)
+        {
+            case ENOENT:
+                return FolderListing::Status::missing;
+            case ENOTDIR:
+                return FolderListing::Status::notAFolder;
+            default:
+                return FolderListing::Status::unreadable;
+        }
+    }
+
+    /** Notes the open folder's time before its entries are read: a change made while they are
+        read then shows as a newer time at the next look.
+    */
+    void noteListedFolder (ListedFolders* listedFolders, const std::string& folderPath, int descriptor)
+    {
+        if (listedFolders == nullptr)
+            return;
+
+        struct stat info;
+        std::optional<std::int64_t> time;
+        if (descriptor >= 0 && ::fstat (descriptor, &info) == 0)
+            time = modificationTimeOf (info);
+
+        listedFolders->push_back ({folderPath, time});
+    }
 } // namespace
 
 // Reading the entries' types from the listing itself, and stat-ing only links and unknown types,
 // keeps a scan close to the cost of merely walking the tree: juce::RangedDirectoryIterator stats
 // every entry. On Linux the entries are read straight into a stack buffer, because opendir's
 // buffer allocation for each of the many small folders costs noticeably in a big library.
-FolderListing::FolderListing (const std::string& folderPath)
+FolderListing::FolderListing (const std::string& folderPath, ListedFolders* listedFolders)
 {
 #if JUCE_LINUX
     const auto descriptor = ::open (folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        folderStatus = statusForOpenError (errno);
+
+    noteListedFolder (listedFolders, folderPath, descriptor);
 
     if (descriptor >= 0)
     {
@@ -131,7 +195,13 @@ FolderListing::FolderListing (const std::string& folderPath)
         ::close (descriptor);
     }
 #else
-    if (auto* dir = ::opendir (folderPath.c_str()))
+    auto* dir = ::opendir (folderPath.c_str());
+    if (dir == nullptr)
+        folderStatus = statusForOpenError (errno);
+
+    noteListedFolder (listedFolders, folderPath, dir != nullptr ? ::dirfd (dir) : -1);
+
+    if (dir != nullptr)
     {
         const auto descriptor = ::dirfd (dir);
 
@@ -143,6 +213,15 @@ FolderListing::FolderListing (const std::string& folderPath)
 #endif
 
     finish();
+}
+
+std::optional<std::int64_t> folderModificationTime (const std::string& folderPath)
+{
+    struct stat info;
+    if (::stat (folderPath.c_str(), &info) != 0)
+        return std::nullopt;
+
+    return modificationTimeOf (info);
 }
 
 #endif

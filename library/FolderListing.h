@@ -1,11 +1,25 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace alc
 {
+
+/** A folder a reading listed and the modification time (ns since the epoch) it had just before,
+    so a later reading can tell whether the folder changed since. The time is empty when the
+    folder could not be listed.
+*/
+struct ListedFolder
+{
+    std::string path;
+    std::optional<std::int64_t> modifiedNs;
+};
+
+using ListedFolders = std::vector<ListedFolder>;
 
 /** One level of a folder, listed the way the scanner needs it everywhere: symbolic links followed
     (a link to a folder is a folder), hidden entries included, and the entries sorted by name in
@@ -24,7 +38,19 @@ public:
         bool isFolder = false;
     };
 
-    explicit FolderListing (const std::string& folderPath);
+    /** Whether the folder could be listed, and if not, why. */
+    enum class Status
+    {
+        listed,
+        missing,
+        notAFolder,
+        unreadable
+    };
+
+    /** Lists the folder; when listedFolders is given, notes the folder and the modification time
+        it had before its entries were read (a change after that shows as a newer time).
+    */
+    explicit FolderListing (const std::string& folderPath, ListedFolders* listedFolders = nullptr);
 
     FolderListing (FolderListing&&) = default;
     FolderListing& operator= (FolderListing&&) = default;
@@ -32,6 +58,7 @@ public:
     FolderListing& operator= (const FolderListing&) = delete;
 
     const std::vector<Entry>& entries() const { return sortedEntries; }
+    Status status() const { return folderStatus; }
 
 private:
     void add (std::string_view name, bool isFolder);
@@ -47,7 +74,13 @@ private:
     std::vector<char> names;
     std::vector<Span> spans;
     std::vector<Entry> sortedEntries;
+    Status folderStatus = Status::listed;
 };
+
+/** The modification time (ns since the epoch) of the folder at path, links followed; empty when
+    there is no folder there now.
+*/
+std::optional<std::int64_t> folderModificationTime (const std::string& folderPath);
 
 /** The full path of a child, as juce::File::getChildFile would give it for a plain name. */
 std::string childPath (const std::string& folderPath, std::string_view name);

@@ -18,31 +18,31 @@ namespace
         return (dot == std::string_view::npos || dot == 0) ? fileName : fileName.substr (0, dot);
     }
 
-    Element makeElement (std::string_view baseName, std::string alcPath, bool hasProjectFolder)
-    {
-        auto info = parseElementName (std::string (baseName));
-
-        Element element;
-        element.name = std::move (info.name);
-        element.category = std::move (info.category);
-        element.subcategory = std::move (info.subcategory);
-        element.key = std::move (info.key);
-        element.bpm = info.bpm;
-        element.device = std::move (info.device);
-        element.hasProjectFolder = hasProjectFolder;
-        element.alcPath = std::move (alcPath);
-        return element;
-    }
-
     bool isClipFile (const FolderListing::Entry& entry)
     {
         return ! entry.isFolder && matchesSuffixPattern (entry.name, ".alc");
     }
 } // namespace
 
-std::vector<Element> findElements (const std::string& folderPath)
+Element readElement (std::string_view clipFileName, std::string alcPath, bool hasProjectFolder)
 {
-    const FolderListing listing (folderPath);
+    auto info = parseElementName (std::string (withoutExtension (clipFileName)));
+
+    Element element;
+    element.name = std::move (info.name);
+    element.category = std::move (info.category);
+    element.subcategory = std::move (info.subcategory);
+    element.key = std::move (info.key);
+    element.bpm = info.bpm;
+    element.device = std::move (info.device);
+    element.hasProjectFolder = hasProjectFolder;
+    element.alcPath = std::move (alcPath);
+    return element;
+}
+
+std::vector<Element> findElements (const std::string& folderPath, ListedFolders* listedFolders)
+{
+    const FolderListing listing (folderPath, listedFolders);
     const auto& entries = listing.entries();
     std::vector<Element> elements;
     elements.reserve (entries.size());
@@ -53,7 +53,7 @@ std::vector<Element> findElements (const std::string& folderPath)
             continue;
 
         const auto projectPath = childPath (folderPath, entry.name);
-        const FolderListing projectListing (projectPath);
+        const FolderListing projectListing (projectPath, listedFolders);
         const auto& projectEntries = projectListing.entries();
 
         const auto clip = std::find_if (projectEntries.begin(), projectEntries.end(), isClipFile);
@@ -63,8 +63,7 @@ std::vector<Element> findElements (const std::string& folderPath)
         const bool hasSamples = std::any_of (projectEntries.begin(), projectEntries.end(),
                                              [] (const auto& e) { return e.isFolder && e.name == "Samples"; });
 
-        elements.push_back (
-            makeElement (withoutExtension (clip->name), childPath (projectPath, clip->name), hasSamples));
+        elements.push_back (readElement (clip->name, childPath (projectPath, clip->name), hasSamples));
     }
 
     // Base names already taken, kept sorted. The views point into the elements' names, which do
@@ -96,7 +95,7 @@ std::vector<Element> findElements (const std::string& folderPath)
         if (! take (baseName))
             continue;
 
-        elements.push_back (makeElement (baseName, childPath (folderPath, entry.name), false));
+        elements.push_back (readElement (entry.name, childPath (folderPath, entry.name), false));
     }
 
     std::stable_sort (elements.begin(), elements.end(), [] (const auto& a, const auto& b) { return a.name < b.name; });

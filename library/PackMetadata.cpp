@@ -28,9 +28,9 @@ MetadataMarker parseMetadataFileName (const std::string& fileName)
     return marker;
 }
 
-void readPackMetadata (const std::string& packFolderPath, Pack& pack)
+void readPackMetadata (const std::string& packFolderPath, Pack& pack, ListedFolders* listedFolders)
 {
-    const FolderListing listing (packFolderPath);
+    const FolderListing listing (packFolderPath, listedFolders);
 
     for (const auto& entry : listing.entries())
     {

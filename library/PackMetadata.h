@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/FolderListing.h"
 #include "library/Library.h"
 
 #include <string>
@@ -20,8 +21,9 @@ struct MetadataMarker
 MetadataMarker parseMetadataFileName (const std::string& fileName);
 
 /** Sets the pack's author, genre and checkedBy from the empty marker files ("_Author_X.txt",
-    "_Genre_X.txt", "_Checked_by_X.txt") lying in the pack folder; no file is opened.
+    "_Genre_X.txt", "_Checked_by_X.txt") lying in the pack folder; no file is opened. The folder
+    read is noted in listedFolders when given.
 */
-void readPackMetadata (const std::string& packFolderPath, Pack& pack);
+void readPackMetadata (const std::string& packFolderPath, Pack& pack, ListedFolders* listedFolders = nullptr);
 
 } // namespace alc

@@ -8,11 +8,11 @@
 namespace alc
 {
 
-void attachRenders (const std::string& folderPath, Pack& pack)
+void attachRenders (const std::string& folderPath, Pack& pack, ListedFolders* listedFolders)
 {
     auto& elements = pack.elements;
 
-    const FolderListing listing (folderPath);
+    const FolderListing listing (folderPath, listedFolders);
 
     for (const auto& entry : listing.entries())
     {

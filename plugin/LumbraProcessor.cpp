@@ -1,7 +1,6 @@
 #include "plugin/LumbraProcessor.h"
 
 #include "content/LibraryFolderState.h"
-#include "content/LocalContentProvider.h"
 #include "editor/LumbraEditor.h"
 #include "engine/RenderTempos.h"
 #include "engine/Volume.h"
@@ -45,13 +44,39 @@ LumbraProcessor::LumbraProcessor()
     parameters.addParameterListener (volumeParameterId, this);
     engine.setVolume (*parameters.getRawParameterValue (volumeParameterId));
     sessionId = juce::Uuid().toString();
-    contentProvider = std::make_unique<alc::LocalContentProvider> (toUtf8 (defaultLibraryFolder().getFullPathName()));
+    contentProvider = std::make_shared<alc::LocalContentProvider> (toUtf8 (defaultLibraryFolder().getFullPathName()));
 }
 
 LumbraProcessor::~LumbraProcessor()
 {
     parameters.removeParameterListener (volumeParameterId, this);
+    // Every indexer is told to stop before any is waited for.
+    const std::lock_guard<std::mutex> guard (contentProviderLock);
+    contentProvider->requestStop();
+    for (auto& retired : retiredProviders)
+        retired->requestStop();
     contentProvider.reset();
+    retiredProviders.clear();
+}
+
+std::shared_ptr<alc::ContentProvider> LumbraProcessor::shareContentProvider() const
+{
+    const std::lock_guard<std::mutex> guard (contentProviderLock);
+    return contentProvider;
+}
+
+void LumbraProcessor::replaceContentProvider (const std::string& path)
+{
+    auto next = std::make_shared<alc::LocalContentProvider> (path);
+
+    const std::lock_guard<std::mutex> guard (contentProviderLock);
+    contentProvider->requestStop();
+    retiredProviders.push_back (std::move (contentProvider));
+    contentProvider = std::move (next);
+
+    const auto finished = [] (const auto& provider) { return provider.use_count() == 1 && provider->hasFinished(); };
+    retiredProviders.erase (std::remove_if (retiredProviders.begin(), retiredProviders.end(), finished),
+                            retiredProviders.end());
 }
 
 juce::File LumbraProcessor::defaultLibraryFolder()
@@ -174,7 +199,8 @@ void LumbraProcessor::getStateInformation (juce::MemoryBlock& destData)
     auto state = parameters.copyState();
     // The path's text, so a folder whose name is not UTF-8 comes back byte for byte.
     state.setProperty ("libraryPath",
-                       juce::String::fromUTF8 (alc::pathText (contentProvider->getLibraryPath()).c_str()), nullptr);
+                       juce::String::fromUTF8 (alc::pathText (shareContentProvider()->getLibraryPath()).c_str()),
+                       nullptr);
 
     if (const auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
@@ -196,16 +222,16 @@ void LumbraProcessor::setStateInformation (const void* data, int sizeInBytes)
     engine.setVolume (*parameters.getRawParameterValue (volumeParameterId));
 
     const auto& path = reading.state->libraryPath;
-    if (! path.empty() && path != contentProvider->getLibraryPath())
-        contentProvider = std::make_unique<alc::LocalContentProvider> (path);
+    if (! path.empty() && path != shareContentProvider()->getLibraryPath())
+        replaceContentProvider (path);
 }
 
 void LumbraProcessor::setLibraryFolder (const std::string& path)
 {
-    if (path.empty() || path == contentProvider->getLibraryPath())
+    if (path.empty() || path == shareContentProvider()->getLibraryPath())
         return;
 
-    contentProvider = std::make_unique<alc::LocalContentProvider> (path);
+    replaceContentProvider (path);
     updateHostDisplay (ChangeDetails {}.withNonParameterStateChanged (true));
 }
 
@@ -224,7 +250,7 @@ juce::var LumbraProcessor::getSystemInfo() const
     info->setProperty ("pluginVersion", alc::identity::versionString);
     info->setProperty ("sessionId", sessionId);
     info->setProperty ("hostPid", alc::platform::hostProcessId());
-    const auto libraryPath = contentProvider->getLibraryPath();
+    const auto libraryPath = shareContentProvider()->getLibraryPath();
     info->setProperty ("libraryPath", juce::String::fromUTF8 (alc::pathText (libraryPath).c_str()));
     info->setProperty ("libraryFolder", alc::toText (alc::libraryFolderState (libraryPath)));
     return juce::var (info.release());

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "content/ContentProvider.h"
+#include "content/LocalContentProvider.h"
 #include "engine/PreviewEngine.h"
 #include "plugin/HostInputWatch.h"
 #include "plugin/PreviewController.h"
@@ -9,6 +9,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
+#include <mutex>
+#include <vector>
 
 /** The plug-in instance: its one parameter and per-project state, the host tempo it follows,
     and the engine, controller, content provider and settings it owns. Its output is the
@@ -44,8 +46,13 @@ public:
     alc::PreviewController& getPreviewController() noexcept { return previewController; }
     UserSettings& getUserSettings() noexcept { return userSettings; }
 
-    /** The current provider. A restored state may replace it: fetch it at each use. */
-    alc::ContentProvider& getContentProvider() noexcept { return *contentProvider; }
+    /** The current provider. A restored state may replace it: fetch it at each use. For the
+        thread that replaces it (the message thread); other threads share it.
+    */
+    alc::ContentProvider& getContentProvider() noexcept { return *shareContentProvider(); }
+
+    /** The current provider, kept alive for as long as the caller holds it. Any thread. */
+    std::shared_ptr<alc::ContentProvider> shareContentProvider() const;
 
     /** The system information served as "api/system-info.json", built afresh, with the
         library folder ("libraryPath", as the page shows paths) and whether it can be read
@@ -54,7 +61,8 @@ public:
     juce::var getSystemInfo() const;
 
     /** Makes the folder this project's library, kept in its state as "libraryPath": a new
-        provider, which indexes the folder on first use. Tells the host the state changed.
+        provider, which indexes the folder on first use. Tells the host the state changed. The
+        old provider's indexer is told to stop and never waited for here.
     */
     void setLibraryFolder (const std::string& path);
 
@@ -78,7 +86,13 @@ private:
     juce::AudioProcessorValueTreeState parameters;
     alc::PreviewEngine engine;
     alc::PreviewController previewController;
-    std::unique_ptr<alc::ContentProvider> contentProvider;
+    void replaceContentProvider (const std::string& path);
+
+    mutable std::mutex contentProviderLock;
+    std::shared_ptr<alc::LocalContentProvider> contentProvider;
+    // Providers replaced while their indexer was still busy, kept until it ends so that their
+    // destruction never waits on the disk in the thread that replaced them.
+    std::vector<std::shared_ptr<alc::LocalContentProvider>> retiredProviders;
     UserSettings userSettings;
     juce::String sessionId;
     double lastHostBpm = 120.0;

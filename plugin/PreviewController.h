@@ -80,6 +80,9 @@ public:
     */
     void cancelJobs (int timeoutMs);
 
+    /** True while cancelJobs is stopping the running job: a job that waits may watch it. */
+    const std::atomic<bool>& getJobStopFlag() const noexcept { return loadThread.getStopFlag(); }
+
     // Audio thread only.
     void notifyHostTempo (double bpm) noexcept { hostTempo.store (bpm, std::memory_order_relaxed); }
     void notifyBpmChanged (int bpm) noexcept;

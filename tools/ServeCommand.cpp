@@ -55,16 +55,17 @@ int runServeCommand (const std::vector<std::string>& args)
 
     const juce::ScopedJuceInitialiser_GUI juce;
     LumbraProcessor processor;
-    alc::LocalContentProvider provider (juce::File::getCurrentWorkingDirectory()
-                                            .getChildFile (juce::String::fromUTF8 (args[0].c_str()))
-                                            .getFullPathName()
-                                            .toStdString());
+    const auto provider =
+        std::make_shared<alc::LocalContentProvider> (juce::File::getCurrentWorkingDirectory()
+                                                         .getChildFile (juce::String::fromUTF8 (args[0].c_str()))
+                                                         .getFullPathName()
+                                                         .toStdString());
 
     const ResourceRouter router (
-        [&provider] { return provider.getLibraryJson(); }, [] { return std::vector<float>(); },
+        [&provider] { return provider->getLibraryJson(); }, [] { return std::vector<float>(); },
         [&processor] { return processor.getUserSettings().toVar(); },
         [&processor] { return processor.getCurrentHostBpm(); }, [&processor] { return processor.getSystemInfo(); },
-        [&provider]() -> alc::ContentProvider& { return provider; },
+        [&provider] { return provider; },
         [&processor]
         {
             return ResourceRouter::PreviewState {processor.getParameters().getRawParameterValue ("volume")->load(),

@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 namespace web
 {
 
@@ -20,8 +22,13 @@ public:
     */
     virtual void pageMessageReceived (const juce::String& messageJson, const juce::String& pageUrl) = 0;
 
-    /** The page asked for a path below the resource-provider root. */
-    virtual ResourceResponse resourceRequested (const juce::String& path) = 0;
+    using ResourceAnswer = std::function<void (ResourceResponse)>;
+
+    /** The page asked for a path below the resource-provider root. The answer is made on
+        another thread and handed to answer later, on the message thread; answers to several
+        requests may come in any order. An answer never comes once the connection is gone.
+    */
+    virtual void resourceRequested (const juce::String& path, ResourceAnswer answer) = 0;
 
     /** A page has been committed to the view: from now on window.__JUCE__ exists in it. */
     virtual void pageCommitted (const juce::String& url) = 0;

@@ -115,7 +115,24 @@ std::vector<StandInBrowser::EmittedEvent> StandInBrowser::getEmittedEvents (cons
 
 ResourceResponse StandInBrowser::requestResource (const juce::String& path)
 {
-    return connection.resourceRequested (path);
+    auto answer = std::make_shared<std::optional<ResourceResponse>>();
+    requestResourceLater (path, [answer] (ResourceResponse response) { *answer = std::move (response); });
+
+    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (answerTimeoutMs);
+    while (! answer->has_value() && juce::Time::getMillisecondCounter() < deadline)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+
+    if (answer->has_value())
+        return std::move (**answer);
+
+    ResourceResponse timedOut;
+    timedOut.status = 504;
+    return timedOut;
+}
+
+void StandInBrowser::requestResourceLater (const juce::String& path, std::function<void (ResourceResponse)> answered)
+{
+    connection.resourceRequested (path, std::move (answered));
 }
 
 juce::var StandInBrowser::getInitialisationData() const

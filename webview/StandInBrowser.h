@@ -25,12 +25,15 @@ namespace web
     page->getNativeFunctionResult (id);                     // set once the completion ran
     page->getEmittedEvents();                               // what C++ sent to the page
     page->requestResource ("/api/library.json");            // through the resource provider
+                                                            // (pumps the message loop meanwhile)
     page->setBrowserVisible (false);                        // hides the WebBrowserComponent
     @endcode
 
-    Everything runs synchronously on the calling (message) thread, with one exception: a native
-    function's completion called from another thread arrives through the message queue, so pump
-    it (e.g. juce::MessageManager::getInstance()->runDispatchLoopUntil) before reading the result.
+    Everything runs synchronously on the calling (message) thread, with two exceptions: resource
+    requests are answered on the browser's request threads (requestResource waits for the answer
+    by pumping the message loop), and a native function's completion called from another thread
+    arrives through the message queue, so pump it (e.g.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil) before reading the result.
     The stand-in's page counts as loaded as soon as goToURL names an address under the root;
     while a ScopedHeldPageLoads lives, its load only commits then (window.__JUCE__ exists, as in
     a real browser before the page's own scripts have run) and finishes at finishPageLoad().
@@ -112,9 +115,18 @@ public:
     void clearEmittedEvents() { emittedEvents.clear(); }
 
     /** Asks the resource provider for a path, as the page's fetch of that path would
-        (e.g. "/" or "/api/library.json"); status 404 when there is no resource.
+        (e.g. "/" or "/api/library.json"); status 404 when there is no resource. The provider
+        runs on the browser's request threads, as for a real page; this pumps the message loop
+        until the answer arrives (at most answerTimeoutMs; then a 504 with no body).
     */
     ResourceResponse requestResource (const juce::String& path);
+
+    /** As requestResource, but returns at once; answered is called on the message thread with
+        the answer once it arrives, and never when the browser is gone first.
+    */
+    void requestResourceLater (const juce::String& path, std::function<void (ResourceResponse)> answered);
+
+    static constexpr int answerTimeoutMs = 60000;
 
     /** The page's window.__JUCE__.initialisationData. */
     juce::var getInitialisationData() const;

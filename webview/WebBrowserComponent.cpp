@@ -1,6 +1,7 @@
 #include "webview/WebBrowserComponent.h"
 
 #include "webview/BrowserBackend.h"
+#include "webview/RequestWorkers.h"
 #include "webview/StandInBrowser.h"
 #include "webview/linux/HelperBrowser.h"
 
@@ -134,13 +135,34 @@ public:
                 listener (message->payload);
     }
 
-    ResourceResponse resourceRequested (const juce::String& path) override
+    void resourceRequested (const juce::String& path, ResourceAnswer answer) override
     {
         const auto& provider = options.getResourceProvider();
         if (provider == nullptr)
-            return protocol::makeResourceResponse (std::nullopt, options.getAllowedOrigin());
+        {
+            answer (protocol::makeResourceResponse (std::nullopt, options.getAllowedOrigin()));
+            return;
+        }
 
-        return protocol::makeResourceResponse (provider (path), options.getAllowedOrigin());
+        // The provider may read the disk or wait for the library: never on the message thread.
+        auto job = [this, path, answer, weakBridge = weak_from_this()]
+        {
+            auto response =
+                protocol::makeResourceResponse (options.getResourceProvider() (path), options.getAllowedOrigin());
+            juce::MessageManager::callAsync (
+                [weakBridge, answer, response = std::move (response)]() mutable
+                {
+                    if (weakBridge.lock() != nullptr)
+                        answer (std::move (response));
+                });
+        };
+
+        if (! workers.add (std::move (job)))
+        {
+            alc::DiagnosticLog::getInstance().log ("[WEBVIEW] WARNING: too many resource requests at once; " + path +
+                                                   " answered as missing");
+            answer (protocol::makeResourceResponse (std::nullopt, options.getAllowedOrigin()));
+        }
     }
 
     // Only our own pages carry the bridge; a blank page (unloaded while hidden) gets no events.
@@ -229,6 +251,10 @@ private:
     BrowserBackend* backend = nullptr;
     bool pageReady = false;
     bool pageFinished = false;
+
+    // Last, so it is gone (its running requests answered) before anything they use.
+    static constexpr int numRequestThreads = 4;
+    RequestWorkers workers {numRequestThreads};
 };
 
 //==============================================================================

@@ -20,8 +20,9 @@ class BrowserBackend;
 
     On Linux the page runs in a small helper process (GTK 3 + WebKitGTK) whose window is embedded
     here through XEmbed; without a browser (tests, or while StandInBrowser::ScopedEnable lives) a
-    stand-in back end plays the page's part. Every callback — event listeners, native functions,
-    the resource provider — runs on the message thread.
+    stand-in back end plays the page's part. Event listeners and native functions run on the
+    message thread; the resource provider runs on a few threads of the component's own, so a
+    request that reads the disk never holds up the host, and must be safe to call from them.
 */
 class WebBrowserComponent : public juce::Component
 {
@@ -93,6 +94,8 @@ public:
         /** Answers every request for a path below getResourceProviderRoot(); the path arrives as
             the page asked for it, starting with "/" ("/" itself for the root). No resource gives
             the page a 404. An allowed origin, when given, is sent as Access-Control-Allow-Origin.
+            The provider is called on the component's request threads, several requests at once,
+            and the component waits for the calls under way when it is destroyed.
         */
         Options withResourceProvider (ResourceProvider provider,
                                       std::optional<juce::String> allowedOrigin = std::nullopt) const;

@@ -149,7 +149,8 @@ public:
         library_fixture::writeBigLibrary (folder, 1, library_fixture::PackShape {elementCount, 0, {120}});
         processor.setLibraryFolder (folder.getFullPathName().toStdString());
 
-        const auto& pack = processor.getContentProvider().getLibrary().packs.at (0);
+        const auto library = processor.getContentProvider().getLibrary();
+        const auto& pack = library->library.packs.at (0);
         for (const auto& element : pack.elements)
         {
             const auto& path = element.renders.at (120);
@@ -218,11 +219,11 @@ public:
     */
     std::optional<Start> play (int index, bool withNeighbours = false)
     {
-        const auto& listed = processor.getContentProvider().getListedPaths();
+        const auto provider = processor.shareContentProvider();
         const auto asked = host->arm();
-        alc::page::requestPreview (controller(), playPayload (index), listed);
+        alc::page::requestPreview (controller(), playPayload (index), provider);
         if (withNeighbours)
-            alc::page::requestPrefetch (controller(), prefetchPayload ({index, index + 1, index - 1}), listed);
+            alc::page::requestPrefetch (controller(), prefetchPayload ({index, index + 1, index - 1}), *provider);
 
         std::optional<Clock::time_point> installed;
         const auto deadline = asked + std::chrono::seconds (10);

@@ -1,7 +1,12 @@
-// Scanning a big library against the cost of merely walking the same tree with find(1).
+// Scanning a big library against the cost of merely walking the same tree with find(1), and the
+// index at scale: full index, rescans, memory and the cache file.
 
+#include "library/IndexCacheFile.h"
+#include "library/LibraryIndex.h"
 #include "library/LibraryJson.h"
 #include "library/LibraryScanner.h"
+#include "platform/AtomicFile.h"
+#include "platform/RegularFile.h"
 #include "tests/library/LibraryFixture.h"
 
 #include <benchmark/benchmark.h>
@@ -16,9 +21,11 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <filesystem>
 #include <malloc.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,9 +60,15 @@ public:
             const auto folder = base.getChildFile ("packs-" + juce::String (packCount));
             tree.entries = library_fixture::writeBigLibrary (folder, packCount);
             tree.root = folder.getFullPathName().toStdString();
+
+            // As a library left alone for a while: a rescan trusts only folder times older than
+            // its previous scan by a margin.
+            library_fixture::backdateTree (tree.root, 3600);
         }
         return tree;
     }
+
+    juce::File folder() const { return base; }
 
 private:
     juce::File base;
@@ -182,6 +195,162 @@ void scanAgainstFind (benchmark::State& state)
     state.counters["library_per_json"] =
         jsonBytes > 0 ? static_cast<double> (libraryBytes) / static_cast<double> (jsonBytes) : 0.0;
 }
+std::size_t elementCount (const alc::Library& library)
+{
+    std::size_t count = 0;
+    for (const auto& pack : library.packs)
+        count += pack.elements.size();
+    return count;
+}
+
+/** Adds a clip to one project folder of a pack, and takes it away again with the folder's time
+    put back, so the tree is as its index saw it.
+*/
+class ChangedPack
+{
+public:
+    ChangedPack (const std::string& root, int pack)
+        : folder (root + "/" + library_fixture::bigPackId (pack) + "/" + library_fixture::bigPackId (pack) + "_alc/" +
+                  library_fixture::bigElementName (0) + " Project"),
+          clip (folder + "/Changed_Take_Am_120.alc")
+    {
+        ::stat (folder.c_str(), &before);
+        if (auto* file = std::fopen (clip.c_str(), "wb"))
+            std::fclose (file);
+    }
+
+    ~ChangedPack()
+    {
+        std::remove (clip.c_str());
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        ::utimensat (AT_FDCWD, folder.c_str(), times, 0);
+    }
+
+private:
+    std::string folder, clip;
+    struct stat before
+    {
+    };
+};
+
+void indexAtScale (benchmark::State& state)
+{
+    const auto packCount = static_cast<int> (state.range (0));
+    const auto& tree = libraries().treeWithPacks (packCount);
+    const auto cacheFile = libraries().folder().getChildFile ("index-" + juce::String (packCount));
+    const alc::ScanControl noControl;
+
+    // One untimed round of each, so all read a warm file-system cache.
+    benchmark::DoNotOptimize (alc::indexLibrary (tree.root, noControl).index.library.packs.size());
+    timeFind (tree.root);
+
+    std::vector<double> full, find, unchanged, oneChanged, encode, load;
+    std::vector<double> fullCpu, findCpu, unchangedCpu, oneChangedCpu, loadCpu, taken, takenCpu;
+    std::size_t indexBytes = 0, libraryBytes = 0, fileBytes = 0, elements = 0;
+    std::size_t unchangedRead = 0, oneChangedRead = 0;
+
+    for (auto _ : state)
+    {
+        const auto heapBefore = heapInUse();
+        auto cpuStart = threadCpuSeconds();
+        auto start = std::chrono::steady_clock::now();
+        auto index = alc::indexLibrary (tree.root, noControl).index;
+        full.push_back (secondsSince (start));
+        fullCpu.push_back (threadCpuSeconds() - cpuStart);
+        indexBytes = heapInUse() - heapBefore;
+        elements = elementCount (index.library);
+
+        {
+            // The stamps' share, from a copy of them (the same allocations again).
+            const auto beforeCopy = heapInUse();
+            const auto stamps = index.stamps;
+            libraryBytes = indexBytes - (heapInUse() - beforeCopy);
+        }
+
+        const auto findTiming = timeFind (tree.root);
+        find.push_back (findTiming.wall);
+        findCpu.push_back (findTiming.cpu);
+
+        cpuStart = threadCpuSeconds();
+        start = std::chrono::steady_clock::now();
+        const auto rescan = alc::reindexLibrary (tree.root, index, noControl);
+        unchanged.push_back (secondsSince (start));
+        unchangedCpu.push_back (threadCpuSeconds() - cpuStart);
+        unchangedRead = rescan.packsRead;
+
+        {
+            // The same with the previous index given up, so its packs are moved, not copied.
+            auto given = index;
+            cpuStart = threadCpuSeconds();
+            start = std::chrono::steady_clock::now();
+            const auto takenRescan = alc::reindexLibrary (tree.root, std::move (given), noControl);
+            taken.push_back (secondsSince (start));
+            takenCpu.push_back (threadCpuSeconds() - cpuStart);
+            benchmark::DoNotOptimize (takenRescan.packsRead);
+        }
+
+        {
+            const ChangedPack change (tree.root, packCount / 2);
+            cpuStart = threadCpuSeconds();
+            start = std::chrono::steady_clock::now();
+            const auto changed = alc::reindexLibrary (tree.root, index, noControl);
+            oneChanged.push_back (secondsSince (start));
+            oneChangedCpu.push_back (threadCpuSeconds() - cpuStart);
+            oneChangedRead = changed.packsRead;
+        }
+
+        start = std::chrono::steady_clock::now();
+        const auto bytes = alc::encodeIndexCache (index);
+        encode.push_back (secondsSince (start));
+        fileBytes = bytes.size();
+        alc::platform::replaceFileAtomically (cacheFile, bytes);
+
+        // Loading as a new editor does: read the file, then decode it.
+        cpuStart = threadCpuSeconds();
+        start = std::chrono::steady_clock::now();
+        const auto read =
+            alc::platform::readRegularFile (cacheFile.getFullPathName().toStdString(), alc::maxIndexCacheBytes);
+        const auto loaded = alc::decodeIndexCache (
+            read.has_value() ? std::string_view (reinterpret_cast<const char*> (read->data()), read->size())
+                             : std::string_view(),
+            tree.root);
+        load.push_back (secondsSince (start));
+        loadCpu.push_back (threadCpuSeconds() - cpuStart);
+
+        if (! loaded.has_value() || loaded->library.packs.size() != index.library.packs.size())
+            state.SkipWithError ("the cache file did not load back");
+    }
+
+    const auto perElement = [elements] (std::size_t bytes)
+    { return elements > 0 ? static_cast<double> (bytes) / static_cast<double> (elements) : 0.0; };
+
+    state.counters["elements"] = static_cast<double> (elements);
+    state.counters["index_ms"] = median (full) * 1000.0;
+    state.counters["find_ms"] = median (find) * 1000.0;
+    state.counters["index_per_find"] = median (find) > 0.0 ? median (full) / median (find) : 0.0;
+    state.counters["rescan_unchanged_ms"] = median (unchanged) * 1000.0;
+    state.counters["rescan_unchanged_per_index"] = median (full) > 0.0 ? median (unchanged) / median (full) : 0.0;
+    state.counters["rescan_unchanged_packs_read"] = static_cast<double> (unchangedRead);
+    state.counters["rescan_one_changed_ms"] = median (oneChanged) * 1000.0;
+    state.counters["rescan_one_changed_packs_read"] = static_cast<double> (oneChangedRead);
+    state.counters["index_MB"] = static_cast<double> (indexBytes) / 1.0e6;
+    state.counters["memory_B_per_element"] = perElement (indexBytes);
+    state.counters["library_B_per_element"] = perElement (libraryBytes);
+    state.counters["cache_MB"] = static_cast<double> (fileBytes) / 1.0e6;
+    state.counters["disk_B_per_element"] = perElement (fileBytes);
+    state.counters["cache_encode_ms"] = median (encode) * 1000.0;
+    state.counters["cache_load_ms"] = median (load) * 1000.0;
+    state.counters["index_cpu_ms"] = median (fullCpu) * 1000.0;
+    state.counters["find_cpu_ms"] = median (findCpu) * 1000.0;
+    state.counters["index_per_find_cpu"] = median (findCpu) > 0.0 ? median (fullCpu) / median (findCpu) : 0.0;
+    state.counters["rescan_unchanged_cpu_ms"] = median (unchangedCpu) * 1000.0;
+    state.counters["rescan_unchanged_per_index_cpu"] =
+        median (fullCpu) > 0.0 ? median (unchangedCpu) / median (fullCpu) : 0.0;
+    state.counters["rescan_unchanged_moving_ms"] = median (taken) * 1000.0;
+    state.counters["rescan_unchanged_moving_cpu_ms"] = median (takenCpu) * 1000.0;
+    state.counters["rescan_one_changed_cpu_ms"] = median (oneChangedCpu) * 1000.0;
+    state.counters["cache_load_cpu_ms"] = median (loadCpu) * 1000.0;
+}
 } // namespace
 
 BENCHMARK (scanAgainstFind)
@@ -189,6 +358,13 @@ BENCHMARK (scanAgainstFind)
     ->Arg (100)
     ->Arg (1000)
     ->Iterations (5)
+    ->Unit (benchmark::kMillisecond);
+
+BENCHMARK (indexAtScale)
+    ->Name ("indexLibrary, reindexLibrary and the index cache")
+    ->Arg (1000)
+    ->Arg (10000)
+    ->Iterations (3)
     ->Unit (benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

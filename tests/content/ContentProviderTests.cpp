@@ -1,4 +1,5 @@
 #include "content/LocalContentProvider.h"
+#include "library/IndexCacheFile.h"
 #include "library/LibraryJson.h"
 #include "library/LibraryScanner.h"
 #include "tests/TestUtilities.h"
@@ -109,27 +110,63 @@ TEST_F (LocalContentProviderTest, ALibraryFolderReachedThroughALinkServesItsFile
     EXPECT_EQ (linked.getLibraryPath(), utf8 (linkedRoot) + "/");
 }
 
-TEST_F (LocalContentProviderTest, ScansOnceOnFirstUseAndKeepsThatView)
+TEST_F (LocalContentProviderTest, KeepsEachPublishedViewAndPublishesWhatARescanFinds)
 {
-    // Another pack created after the first request must not appear: the provider keeps the
-    // view it took, and only a new provider sees the change.
-    const auto before = provider.getLibraryJson();
-    EXPECT_EQ (before, provider.getLibraryJson());
-    const auto packsBefore = provider.getLibrary().packs.size();
+    // A pack created after the index appears only in the index a rescan publishes; the
+    // snapshot taken before stays as it was, for whoever still reads it.
+    const auto isReady = [this] { return provider.getLibraryStatus().state == alc::LibraryStatus::State::ready; };
+    ASSERT_NE (provider.getLibrary(), nullptr);
+    ASSERT_TRUE (testing_utilities::pumpUntil (isReady));
+    const auto before = provider.getCurrentLibrary();
+    EXPECT_EQ (before->json, alc::libraryToJson (alc::scanLibrary (utf8 (tree.library))));
+    const auto packsBefore = before->library.packs.size();
+    const auto revisionBefore = provider.getLibraryStatus().revision;
 
-    const auto secondPack = tree.library.getChildFile ("Neon Rain_Cm_133_1_0");
-    secondPack.getChildFile ("Neon Rain_Cm_133_1_0_alc").createDirectory();
-    secondPack.getChildFile ("Neon Rain_Cm_133_1_0_alc/Lead_Saw_Cm_133_Serum.alc").replaceWithText ("alc clip");
+    const auto newPack = tree.library.getChildFile ("Solar Flare_Dm_145_1_0");
+    newPack.getChildFile ("Solar Flare_Dm_145_1_0_alc").createDirectory();
+    newPack.getChildFile ("Solar Flare_Dm_145_1_0_alc/Pad_Warm_Dm_145_Serum.alc").replaceWithText ("alc clip");
+    const auto expected = alc::libraryToJson (alc::scanLibrary (utf8 (tree.library)));
+    ASSERT_NE (expected, before->json) << "the fixture's second pack must change the library";
 
-    EXPECT_EQ (provider.getLibraryJson(), before);
-    EXPECT_EQ (provider.getLibrary().packs.size(), packsBefore);
-    EXPECT_EQ (alc::LocalContentProvider (utf8 (tree.library)).getLibraryJson(),
-               alc::libraryToJson (alc::scanLibrary (utf8 (tree.library))));
+    provider.rescanLibrary();
+    ASSERT_TRUE (testing_utilities::pumpUntil ([&] { return provider.getCurrentLibrary() != before; }));
+
+    const auto after = provider.getCurrentLibrary();
+    EXPECT_EQ (after->json, expected);
+    EXPECT_EQ (before->library.packs.size(), packsBefore);
+    EXPECT_EQ (provider.getLibraryStatus().revision, revisionBefore + 1);
+
+    // Nothing changed: the rescan ends without a new revision, so the page keeps what it has.
+    provider.rescanLibrary();
+    ASSERT_TRUE (testing_utilities::pumpUntil (isReady));
+    EXPECT_EQ (provider.getLibraryStatus().revision, revisionBefore + 1);
+    EXPECT_EQ (provider.getCurrentLibrary()->json, after->json);
+}
+
+TEST_F (LocalContentProviderTest, ANewProviderShowsTheIndexKeptOnDiskThenWhatItsScanFinds)
+{
+    ASSERT_FALSE (provider.getLibrary()->library.packs.empty());
+    ASSERT_TRUE (
+        testing_utilities::pumpUntil ([this] { return alc::indexCacheFile (utf8 (tree.library)).existsAsFile(); }));
+
+    // The folder goes away between sessions: the next provider publishes the kept index (one
+    // revision), then the failed scan's empty library (another), and says why it failed.
+    ASSERT_TRUE (tree.library.deleteRecursively());
+    alc::LocalContentProvider next (utf8 (tree.library));
+    next.rescanLibrary();
+    ASSERT_TRUE (testing_utilities::pumpUntil (
+        [&] { return next.getLibraryStatus().state == alc::LibraryStatus::State::failed; }));
+
+    const auto status = next.getLibraryStatus();
+    EXPECT_EQ (status.revision, 2u);
+    EXPECT_EQ (status.folder, alc::LibraryFolderState::missing);
+    EXPECT_EQ (status.packsFound, 0u);
+    EXPECT_TRUE (next.getCurrentLibrary()->library.packs.empty());
 }
 
 // Depends on the library scanner's naming rules: the pack and clip names follow them plainly,
 // so any correct scanner reads one pack with one element per pack here.
-TEST_F (LocalContentProviderTest, ScannerDependent_ScansAtFirstUseNotAtConstructionAndOnlyOnce)
+TEST_F (LocalContentProviderTest, ScannerDependent_IndexesAtFirstUseNotAtConstruction)
 {
     const auto addPack = [] (const juce::File& library, const juce::String& packName, const juce::String& clipName)
     {
@@ -141,15 +178,11 @@ TEST_F (LocalContentProviderTest, ScannerDependent_ScansAtFirstUseNotAtConstruct
     if (alc::scanLibrary (utf8 (tree.library)).packs.empty())
         GTEST_SKIP() << "the library scanner reads no pack from the fixture yet (placeholder scanner)";
 
+    // A processor makes a provider for its default folder at once: that alone reads nothing.
     const auto late = tree.base.getChildFile ("Late Library");
     alc::LocalContentProvider lateProvider (utf8 (late));
-
     addPack (late, "Midnight Drive_Am_120_1_0", "Bass_Wobble_Fm_140_Wavetable.alc");
-    EXPECT_EQ (lateProvider.getLibrary().packs.size(), 1u);
-
-    addPack (late, "Neon Rain_Cm_133_1_0", "Lead_Saw_Cm_133_Serum.alc");
-    EXPECT_EQ (lateProvider.getLibrary().packs.size(), 1u);
-    EXPECT_EQ (alc::LocalContentProvider (utf8 (late)).getLibrary().packs.size(), 2u);
+    EXPECT_EQ (lateProvider.getLibrary()->library.packs.size(), 1u);
 }
 
 TEST_F (LocalContentProviderTest, ReadsAudioWithItsOwnFormats)

@@ -38,9 +38,8 @@ struct RouterTest : ::testing::Test
     ResourceRouter makeRouter (juce::File uiFolder)
     {
         return ResourceRouter ([this] { return libraryJson; }, [this] { return peaks; }, [this] { return settings; },
-                               [this] { return hostBpm; }, [this] { return systemInfo; },
-                               [this]() -> alc::ContentProvider& { return provider; }, [this] { return previewState; },
-                               [uiFolder] { return uiFolder; });
+                               [this] { return hostBpm; }, [this] { return systemInfo; }, [this] { return provider; },
+                               [this] { return previewState; }, [uiFolder] { return uiFolder; });
     }
 
     std::optional<web::Resource> request (const juce::String& path)
@@ -55,7 +54,8 @@ struct RouterTest : ::testing::Test
     }
 
     content_fixture::Tree tree = content_fixture::createTree (testing_utilities::freshFolder ("router"));
-    alc::LocalContentProvider provider {tree.library.getFullPathName().toStdString()};
+    std::shared_ptr<alc::LocalContentProvider> provider =
+        std::make_shared<alc::LocalContentProvider> (tree.library.getFullPathName().toStdString());
     std::string libraryJson = "{\"packs\": []}";
     std::vector<float> peaks;
     juce::var settings = UserSettings (tree.base.getChildFile ("settings.json")).toVar();
@@ -148,7 +148,9 @@ TEST_F (RouterTest, SystemInfoIsTheCallbacksObjectAsJson)
 
 TEST_F (RouterTest, ThePacksFeedListsTheProvidersPacksWithTheirElementCounts)
 {
-    const auto& library = provider.getLibrary();
+    const auto snapshot = provider->getLibrary();
+    ASSERT_NE (snapshot, nullptr);
+    const auto& library = snapshot->library;
     ASSERT_FALSE (library.packs.empty());
 
     const auto resource = request ("/api/library-packs.json");

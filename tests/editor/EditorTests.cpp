@@ -8,6 +8,7 @@
 #include "tests/editor/EditorSession.h"
 #include "tests/engine/AudioFixtures.h"
 #include "tests/webview/XTestHost.h"
+#include "tools/DemoLibrary.h"
 #include "webview/StandInBrowser.h"
 
 #include <gtest/gtest.h>
@@ -379,9 +380,10 @@ TEST_F (EditorTest, TempoChangesBetweenTicksGiveOneEventWithTheNewestTempoAfterT
     renderBlocks (10, 145.0);
     pumpFor (150);
 
+    // The library's indexing tells the page of itself meanwhile; only the playback events count here.
     std::vector<juce::String> names;
     for (const auto& event : page.getEmittedEvents())
-        if (event.eventId != "playbackProgress")
+        if (event.eventId != "playbackProgress" && event.eventId != "libraryChanged")
             names.push_back (event.eventId);
     ASSERT_EQ (names, (std::vector<juce::String> {"playbackStopped", "bpmChanged"}));
     EXPECT_EQ ((int) page.getEmittedEvents ("bpmChanged").front().payload["bpm"], 145);
@@ -399,7 +401,7 @@ TEST_F (EditorTest, NoticesRaisedWithoutAnEditorReachTheNextPageOnceItHasLoaded)
 
     // No editor: a preview plays, a tempo change stops it, then the host leaves the render tempos.
     const auto renders =
-        alc::page::renderMapFromPayload (rendersPayload(), processor.getContentProvider().getListedPaths());
+        alc::page::renderMapFromPayload (rendersPayload(), processor.getContentProvider().getLibrary()->listedPaths);
     ASSERT_TRUE (renders.has_value());
     processor.getPreviewController().loadRenders (*renders);
     renderBlocks (4);
@@ -420,8 +422,10 @@ TEST_F (EditorTest, NoticesRaisedWithoutAnEditorReachTheNextPageOnceItHasLoaded)
 
     std::vector<juce::String> names;
     for (const auto& event : page.getEmittedEvents())
-        names.push_back (event.eventId);
+        if (event.eventId != "libraryChanged")
+            names.push_back (event.eventId);
     ASSERT_EQ (names, (std::vector<juce::String> {"playbackStopped", "bpmChanged", "bpmMismatch"}));
+    EXPECT_EQ (page.getEmittedEvents ("libraryChanged").size(), 1u) << "the library's status, once, after the notices";
     EXPECT_EQ ((int) page.getEmittedEvents ("bpmChanged").front().payload["bpm"], 133);
 }
 
@@ -745,6 +749,59 @@ TEST_F (EditorTest, AMissingLibraryFolderIsToldAndAChosenOneBecomesTheProjectsLi
     editor.reset();
     late (root);
     EXPECT_EQ (processor.getContentProvider().getLibraryPath(), chosen.getFullPathName().toStdString());
+}
+
+/** The payload of the last "libraryChanged" event the page heard, or void. */
+static juce::var lastLibraryChange (const StandInBrowser& page)
+{
+    const auto events = page.getEmittedEvents ("libraryChanged");
+    return events.empty() ? juce::var() : events.back().payload;
+}
+
+TEST_F (EditorTest, ThePageHearsWhereTheIndexingStandsAndAsksForARescan)
+{
+    const auto root = testing_utilities::freshFolder ("library status");
+    const auto missing = root.getChildFile ("Gone");
+    processor.setLibraryFolder (missing.getFullPathName().toStdString());
+    auto& page = openInWindow();
+
+    // A folder that is not there: the page hears why, and the route says the same.
+    ASSERT_TRUE (pumpUntil ([&] { return lastLibraryChange (page)["state"].toString() == "failed"; }));
+    EXPECT_EQ (lastLibraryChange (page)["reason"].toString(), "missing");
+    EXPECT_EQ (lastLibraryChange (page)["libraryPath"].toString(), missing.getFullPathName());
+    EXPECT_EQ (juce::JSON::toString (jsonOf (page.requestResource ("/api/library-status.json"))),
+               juce::JSON::toString (lastLibraryChange (page)));
+
+    // Another folder: the page hears of it without asking, with the packs the index found.
+    const auto library = root.getChildFile ("Packs");
+    ASSERT_TRUE (lumbra::writeDemoLibrary (library));
+    processor.setLibraryFolder (library.getFullPathName().toStdString());
+    ASSERT_TRUE (pumpUntil ([&] { return lastLibraryChange (page)["state"].toString() == "ready"; }));
+    const auto ready = lastLibraryChange (page);
+    EXPECT_EQ (ready["libraryPath"].toString(), library.getFullPathName());
+    EXPECT_FALSE (ready.hasProperty ("reason"));
+    const auto packs = jsonOf (page.requestResource ("/api/library.json"))["packs"];
+    ASSERT_GT (packs.size(), 0);
+    EXPECT_EQ ((int) ready["packsFound"], packs.size());
+
+    // A pack added while the editor is open shows after the page asks for a rescan: a new
+    // revision, one more pack, and the library route serves it.
+    const auto newPack = library.getChildFile ("Solar Flare_Dm_145_1_0");
+    ASSERT_TRUE (newPack.getChildFile ("Solar Flare_Dm_145_1_0_alc").createDirectory());
+    ASSERT_TRUE (
+        newPack.getChildFile ("Solar Flare_Dm_145_1_0_alc/Pad_Warm_Dm_145_Serum.alc").replaceWithText ("alc clip"));
+    page.emitEventFromPage ("rescanLibrary", juce::var (new juce::DynamicObject()));
+    ASSERT_TRUE (pumpUntil ([&] { return (int) lastLibraryChange (page)["revision"] > (int) ready["revision"]; }));
+    ASSERT_TRUE (pumpUntil ([&] { return lastLibraryChange (page)["state"].toString() == "ready"; }));
+    EXPECT_EQ ((int) lastLibraryChange (page)["revision"], (int) ready["revision"] + 1);
+    EXPECT_EQ ((int) lastLibraryChange (page)["packsFound"], packs.size() + 1);
+    EXPECT_EQ (jsonOf (page.requestResource ("/api/library.json"))["packs"].size(), packs.size() + 1);
+
+    // Nothing new: no event at all.
+    pumpFor (300);
+    const auto heard = page.getEmittedEvents ("libraryChanged").size();
+    pumpFor (300);
+    EXPECT_EQ (page.getEmittedEvents ("libraryChanged").size(), heard);
 }
 
 TEST_F (EditorTest, SoundFromTheHostIsToldToThePageOnce)

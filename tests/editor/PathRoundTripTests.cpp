@@ -41,12 +41,11 @@ TEST (PathRoundTrip, Latin1NamesOpenTheSameFilesThroughTheJsonAndThePage)
                                                 {render.substr (root.size() + 1), "ogg bytes"},
                                             });
 
-    alc::LocalContentProvider provider (root);
-    const ResourceRouter router ([&provider] { return provider.getLibraryJson(); }, [] { return std::vector<float>(); },
-                                 [] { return juce::var(); }, [] { return 120; }, [] { return juce::var(); },
-                                 [&provider]() -> alc::ContentProvider& { return provider; },
-                                 [] { return ResourceRouter::PreviewState {}; },
-                                 [] { return testing_utilities::freshFolder ("no-ui"); });
+    const auto provider = std::make_shared<alc::LocalContentProvider> (root);
+    const ResourceRouter router (
+        [&provider] { return provider->getLibraryJson(); }, [] { return std::vector<float>(); },
+        [] { return juce::var(); }, [] { return 120; }, [] { return juce::var(); }, [&provider] { return provider; },
+        [] { return ResourceRouter::PreviewState {}; }, [] { return testing_utilities::freshFolder ("no-ui"); });
 
     // The JSON is valid UTF-8, so every browser parses it; the page reads it as JSON.parse does.
     const auto json = bodyOf (router.handleRequest ("/api/library.json"));
@@ -74,14 +73,14 @@ TEST (PathRoundTrip, Latin1NamesOpenTheSameFilesThroughTheJsonAndThePage)
     auto renders = std::make_unique<juce::DynamicObject>();
     renders->setProperty ("120", renderText);
     const auto map = alc::page::renderMapFromPayload (makeObject ({{"renders", juce::var (renders.release())}}),
-                                                      provider.getListedPaths());
+                                                      provider->getLibrary()->listedPaths);
     ASSERT_TRUE (map.has_value());
     EXPECT_EQ (*map, (alc::RenderMap {{120, render}}));
     EXPECT_NE (alc::platform::RegularFileInputStream::open (map->at (120)), nullptr);
 
     // "startDrag" sends the element's clip; the drag gets the file's own bytes.
     const auto dragged =
-        alc::page::clipPathFromPayload (makeObject ({{"alcPath", clipText}}), provider.getListedPaths());
+        alc::page::clipPathFromPayload (makeObject ({{"alcPath", clipText}}), provider->getLibrary()->listedPaths);
     EXPECT_EQ (dragged, clip);
     EXPECT_EQ (alc::platform::readRegularFile (dragged.value_or (""), 100).has_value(), true);
 }

@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cstdio>
+#include <ctime>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,6 +66,22 @@ void makeTree (const juce::File& root, const std::vector<std::string>& relativeP
             writeEmptyFile (entry);
         }
     }
+}
+
+void backdateTree (const std::string& rootBytes, int secondsAgo)
+{
+    timespec times[2];
+    ::clock_gettime (CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= secondsAgo;
+    times[1] = times[0];
+
+    // Ageing an entry does not touch its folder's time, so the order does not matter.
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator it (rootBytes, error), end; ! error && it != end;
+         it.increment (error))
+        ::utimensat (AT_FDCWD, it->path().c_str(), times, AT_SYMLINK_NOFOLLOW);
+
+    ::utimensat (AT_FDCWD, rootBytes.c_str(), times, AT_SYMLINK_NOFOLLOW);
 }
 
 std::string bigPackId (int index)

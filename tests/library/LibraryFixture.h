@@ -25,6 +25,13 @@ void makeTree (const juce::File& root, const std::vector<std::string>& relativeP
 */
 void makeTreeOfBytes (const std::string& rootBytes, const std::vector<std::pair<std::string, std::string>>& entries);
 
+/** Sets the modification time of root and of everything below it (links themselves, not what
+    they point to) secondsAgo into the past, as if the library had been left alone since. A
+    rescan trusts only folder times older than its previous scan by a margin, so tests and
+    benchmarks of the rescan age their fresh trees first. POSIX only.
+*/
+void backdateTree (const std::string& rootBytes, int secondsAgo);
+
 /** The shape of each pack of a big library. */
 struct PackShape
 {

@@ -181,10 +181,23 @@ namespace
 
         void answerResourceRequest (std::uint32_t requestId, const juce::String& uri)
         {
-            auto response = protocol::isUnderResourceProviderRoot (uri)
-                                ? connection.resourceRequested (protocol::providerPathForUrl (uri))
-                                : protocol::makeResourceResponse (std::nullopt, std::nullopt);
+            if (! protocol::isUnderResourceProviderRoot (uri))
+            {
+                sendResourceResponse (requestId, uri, protocol::makeResourceResponse (std::nullopt, std::nullopt));
+                return;
+            }
 
+            // Answered later and maybe out of order: the helper matches answers by their id.
+            connection.resourceRequested (protocol::providerPathForUrl (uri),
+                                          [alive = std::weak_ptr<bool> (alive), this, requestId, uri] (auto response)
+                                          {
+                                              if (! alive.expired())
+                                                  sendResourceResponse (requestId, uri, std::move (response));
+                                          });
+        }
+
+        void sendResourceResponse (std::uint32_t requestId, const juce::String& uri, ResourceResponse response)
+        {
             auto head = responseHead (requestId, response);
             if (! head.fits (response.body.size()))
             {

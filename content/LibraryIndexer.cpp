@@ -1,0 +1,192 @@
+#include "content/LibraryIndexer.h"
+
+#include "library/IndexCacheFile.h"
+#include "platform/FolderWatcher.h"
+#include "support/DiagnosticLog.h"
+
+#include <chrono>
+
+namespace alc
+{
+
+namespace
+{
+    /** How often a waiter looks whether it was abandoned. */
+    constexpr auto abandonCheckInterval = std::chrono::milliseconds (20);
+
+    LibraryFolderState folderStateOf (ScanFailure failure)
+    {
+        switch (failure)
+        {
+            case ScanFailure::missing:
+                return LibraryFolderState::missing;
+            case ScanFailure::notAFolder:
+                return LibraryFolderState::notAFolder;
+            case ScanFailure::unreadable:
+                return LibraryFolderState::unreadable;
+            case ScanFailure::none:
+            case ScanFailure::stopped:
+                break;
+        }
+        return LibraryFolderState::found;
+    }
+} // namespace
+
+LibraryIndexer::LibraryIndexer (std::string libraryRootBytes)
+    : libraryRoot (std::move (libraryRootBytes))
+{
+    published.libraryPath = libraryRoot;
+}
+
+LibraryIndexer::~LibraryIndexer()
+{
+    requestStop();
+    if (thread.joinable())
+        thread.join();
+}
+
+void LibraryIndexer::start()
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    if (thread.joinable() || stopRequested.load())
+        return;
+
+    thread = std::thread ([this] { run(); });
+}
+
+SharedLibrarySnapshot LibraryIndexer::current() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return snapshot;
+}
+
+SharedLibrarySnapshot LibraryIndexer::waitForSnapshot (const std::atomic<bool>* abandon)
+{
+    start();
+
+    std::unique_lock<std::mutex> guard (lock);
+    while (snapshot == nullptr && ! stopRequested.load() && (abandon == nullptr || ! abandon->load()))
+        changed.wait_for (guard, abandonCheckInterval);
+
+    return snapshot;
+}
+
+LibraryStatus LibraryIndexer::status() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    auto now = published;
+    if (now.state == LibraryStatus::State::scanning)
+        now.packsFound = packsFound.load();
+    return now;
+}
+
+void LibraryIndexer::requestRescan()
+{
+    {
+        // Scanning from now on, as far as anyone asking can tell: the rescan may not have begun,
+        // but nothing published before it is the answer to it.
+        const std::lock_guard<std::mutex> guard (lock);
+        rescanRequested = true;
+        published.state = LibraryStatus::State::scanning;
+    }
+    changed.notify_all();
+}
+
+void LibraryIndexer::requestStop()
+{
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        stopRequested = true;
+    }
+    changed.notify_all();
+}
+
+bool LibraryIndexer::hasFinished() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return finished.load() || ! thread.joinable();
+}
+
+void LibraryIndexer::run()
+{
+    // Watching from the start, so a pack added while the first scan runs is not missed.
+    const platform::FolderWatcher watcher (libraryRoot, [this] { requestRescan(); });
+
+    // The index kept from the last session shows at once; the scan that follows corrects it.
+    if (auto kept = readIndexCache (libraryRoot); kept.has_value() && ! stopRequested.load())
+        publish (std::move (*kept), LibraryStatus::State::scanning, LibraryFolderState::found);
+
+    do
+        scanOnce (current());
+    while (waitForRescan());
+
+    finished = true;
+}
+
+void LibraryIndexer::scanOnce (const SharedLibrarySnapshot& previous)
+{
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        published.state = LibraryStatus::State::scanning;
+        packsFound = 0;
+    }
+    changed.notify_all();
+
+    const ScanControl control {[this] (std::size_t packs) { packsFound = packs; }, &stopRequested};
+    auto result = previous != nullptr ? reindexLibrary (libraryRoot, previous->index, control)
+                                      : indexLibrary (libraryRoot, control);
+    if (result.failure == ScanFailure::stopped || stopRequested.load())
+        return;
+
+    const auto folder = folderStateOf (result.failure);
+    if (folder != LibraryFolderState::found)
+    {
+        DiagnosticLog::getInstance().log (juce::String ("[LIBRARY] the library folder cannot be indexed: ") +
+                                          toText (folder));
+        publish (std::move (result.index), LibraryStatus::State::failed, folder);
+        return;
+    }
+
+    const auto packCountChanged =
+        previous == nullptr || previous->library.packs.size() != result.index.library.packs.size();
+    const auto worthKeeping = packCountChanged || result.packsRead > 0;
+    if (worthKeeping)
+        writeIndexCache (libraryRoot, result.index);
+
+    publish (std::move (result.index), LibraryStatus::State::ready, folder);
+}
+
+void LibraryIndexer::publish (LibraryIndex index, LibraryStatus::State state, LibraryFolderState folder)
+{
+    auto next = std::make_shared<const LibrarySnapshot> (std::move (index));
+
+    // Compared, and the old index let go, outside the lock: both take milliseconds for a big
+    // library, and the message thread asks for the status meanwhile. Only this thread publishes.
+    auto old = current();
+    // An index that says what the last one said is not news: the page keeps what it has, and the
+    // next rescan compares against the newer stamps.
+    const auto isNews = old == nullptr || old->json != next->json;
+
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        if (isNews)
+            ++published.revision;
+        snapshot = std::move (next);
+
+        // A rescan asked for meanwhile keeps the state at scanning.
+        published.state = rescanRequested ? LibraryStatus::State::scanning : state;
+        published.folder = folder;
+        published.packsFound = snapshot->library.packs.size();
+    }
+    changed.notify_all();
+}
+
+bool LibraryIndexer::waitForRescan()
+{
+    std::unique_lock<std::mutex> guard (lock);
+    changed.wait (guard, [this] { return rescanRequested || stopRequested.load(); });
+    rescanRequested = false;
+    return ! stopRequested.load();
+}
+
+} // namespace alc

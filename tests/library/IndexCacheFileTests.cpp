@@ -1,0 +1,154 @@
+// The library index kept on disk: its bytes, what is refused, and where the file lives.
+
+#include "library/IndexCacheFile.h"
+#include "library/LibraryJson.h"
+#include "tests/TestUtilities.h"
+#include "tests/library/LibraryFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+const alc::ScanControl noControl;
+
+/** A small library with every kind of entry the cache keeps, names that are not UTF-8 among them. */
+alc::LibraryIndex indexedLibrary (const juce::File& root)
+{
+    library_fixture::PackShape shape;
+    shape.elements = 3;
+    shape.projectFolders = 1;
+    library_fixture::writeBigLibrary (root, 2, shape);
+
+    const auto rootBytes = root.getFullPathName().toStdString();
+    library_fixture::makeTreeOfBytes (
+        rootBytes, {
+                       {"Caf\xe9_Am_120_1_0/_Genre_Nu_Disco.txt", ""},
+                       {"Caf\xe9_Am_120_1_0/Caf\xe9_Am_120_1_0_alc/Pi\xf1o_Keys_Am_120.alc", ""},
+                       {"Caf\xe9_Am_120_1_0/Caf\xe9_Am_120_1_0_alc/Sub Project/Sub_Bass.alc", ""},
+                       {"Caf\xe9_Am_120_1_0/Caf\xe9_Am_120_1_0_Render/Pi\xf1o_Keys_Am_120_98.ogg", ""},
+                   });
+
+    auto result = alc::indexLibrary (rootBytes, noControl);
+    EXPECT_EQ (result.failure, alc::ScanFailure::none);
+    EXPECT_EQ (result.index.library.packs.size(), 3u);
+    return std::move (result.index);
+}
+
+void expectSameIndex (const alc::LibraryIndex& actual, const alc::LibraryIndex& expected)
+{
+    EXPECT_EQ (alc::libraryToJson (actual.library), alc::libraryToJson (expected.library));
+    EXPECT_EQ (actual.scannedAtNs, expected.scannedAtNs);
+    ASSERT_EQ (actual.stamps.size(), expected.stamps.size());
+
+    for (std::size_t i = 0; i < actual.stamps.size(); ++i)
+    {
+        EXPECT_EQ (actual.stamps[i].folderName, expected.stamps[i].folderName);
+        EXPECT_EQ (actual.stamps[i].modifiedNs, expected.stamps[i].modifiedNs);
+        ASSERT_EQ (actual.stamps[i].subfolders.size(), expected.stamps[i].subfolders.size());
+        for (std::size_t s = 0; s < actual.stamps[i].subfolders.size(); ++s)
+        {
+            EXPECT_EQ (actual.stamps[i].subfolders[s].relativePath, expected.stamps[i].subfolders[s].relativePath);
+            EXPECT_EQ (actual.stamps[i].subfolders[s].modifiedNs, expected.stamps[i].subfolders[s].modifiedNs);
+        }
+    }
+}
+
+TEST (IndexCacheFile, RoundTripKeepsTheIndexExactly)
+{
+    const auto root = testing_utilities::freshFolder ("cache-round-trip");
+    const auto index = indexedLibrary (root);
+
+    const auto bytes = alc::encodeIndexCache (index);
+    ASSERT_FALSE (bytes.empty());
+
+    const auto decoded = alc::decodeIndexCache (bytes, index.library.rootPath);
+    ASSERT_TRUE (decoded.has_value());
+    expectSameIndex (*decoded, index);
+}
+
+TEST (IndexCacheFile, RefusesWhatIsNotThisRootsIndexOfThisVersion)
+{
+    const auto root = testing_utilities::freshFolder ("cache-refused");
+    const auto index = indexedLibrary (root);
+    const auto rootBytes = index.library.rootPath;
+    const auto bytes = alc::encodeIndexCache (index);
+    ASSERT_GT (bytes.size(), 100u);
+
+    const auto changed = [&bytes] (std::size_t offset, char value)
+    {
+        auto copy = bytes;
+        copy[offset] = value;
+        return copy;
+    };
+
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+        std::string root;
+    } cases[] = {
+        {"empty", {}, rootBytes},
+        {"magic only", bytes.substr (0, 8), rootBytes},
+        {"truncated in the header", bytes.substr (0, 12), rootBytes},
+        {"truncated in a pack", bytes.substr (0, bytes.size() / 2), rootBytes},
+        {"truncated by one byte", bytes.substr (0, bytes.size() - 1), rootBytes},
+        {"one byte more", bytes + '\0', rootBytes},
+        {"a byte of a pack changed", changed (bytes.size() / 2, static_cast<char> (bytes[bytes.size() / 2] ^ 0x20)),
+         rootBytes},
+        {"another magic", changed (0, 'v'), rootBytes},
+        {"another version", changed (8, static_cast<char> (alc::indexCacheVersion + 1)), rootBytes},
+        {"another root", bytes, rootBytes + "-other"},
+        {"the root with a trailing separator", bytes, rootBytes + "/"},
+    };
+
+    for (const auto& c : cases)
+        EXPECT_FALSE (alc::decodeIndexCache (c.bytes, c.root).has_value()) << c.what;
+}
+
+TEST (IndexCacheFile, KeepsOnlyPathsWhereTheScannerPutsThem)
+{
+    const auto root = testing_utilities::freshFolder ("cache-paths");
+    const auto index = indexedLibrary (root);
+
+    const std::function<void (alc::LibraryIndex&)> changes[] = {
+        [] (alc::LibraryIndex& i) { i.library.packs[0].elements[0].alcPath = "/etc/passwd"; },
+        [] (alc::LibraryIndex& i) { i.library.packs[0].coverPath += "/../../x.png"; },
+        [] (alc::LibraryIndex& i) { i.library.packs[1].elements[0].renders.begin()->second = "/tmp/x.ogg"; },
+        [] (alc::LibraryIndex& i) { i.stamps[0].subfolders[0].relativePath = "../elsewhere"; },
+        [] (alc::LibraryIndex& i) { i.stamps.pop_back(); },
+    };
+
+    for (const auto& change : changes)
+    {
+        auto changed = index;
+        change (changed);
+        EXPECT_TRUE (alc::encodeIndexCache (changed).empty());
+    }
+}
+
+TEST (IndexCacheFile, FileLivesInTheUsersCacheFolderAndIsReplacedWhenDamaged)
+{
+    const auto root = testing_utilities::freshFolder ("cache-file");
+    const auto index = indexedLibrary (root);
+    const auto rootBytes = index.library.rootPath;
+
+    const auto file = alc::indexCacheFile (rootBytes);
+    const auto cacheHome = juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_CACHE_HOME", {}));
+    EXPECT_EQ (file.getParentDirectory(), cacheHome.getChildFile ("VorlaPluginBeta/library-index"));
+    EXPECT_NE (alc::indexCacheFile (rootBytes + "2"), file);
+    EXPECT_FALSE (alc::readIndexCache (rootBytes).has_value());
+
+    ASSERT_TRUE (alc::writeIndexCache (rootBytes, index));
+    const auto read = alc::readIndexCache (rootBytes);
+    ASSERT_TRUE (read.has_value());
+    expectSameIndex (*read, index);
+
+    ASSERT_TRUE (file.replaceWithText ("not an index"));
+    EXPECT_FALSE (alc::readIndexCache (rootBytes).has_value());
+    EXPECT_TRUE (testing_utilities::loggedText().contains ("ignored " + file.getFullPathName()));
+
+    EXPECT_FALSE (alc::writeIndexCache (rootBytes + "2", index));
+    ASSERT_TRUE (alc::writeIndexCache (rootBytes, index));
+    EXPECT_TRUE (alc::readIndexCache (rootBytes).has_value());
+}
+} // namespace

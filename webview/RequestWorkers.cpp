@@ -1,0 +1,54 @@
+#include "webview/RequestWorkers.h"
+
+namespace web
+{
+
+RequestWorkers::RequestWorkers (int numThreads)
+{
+    for (int i = 0; i < numThreads; ++i)
+        threads.emplace_back ([this] { work(); });
+}
+
+RequestWorkers::~RequestWorkers()
+{
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        stopping = true;
+        jobs.clear();
+    }
+    jobAdded.notify_all();
+
+    for (auto& thread : threads)
+        thread.join();
+}
+
+bool RequestWorkers::add (std::function<void()> job)
+{
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        if (stopping || jobs.size() >= maxQueuedJobs)
+            return false;
+        jobs.push_back (std::move (job));
+    }
+    jobAdded.notify_one();
+    return true;
+}
+
+void RequestWorkers::work()
+{
+    for (;;)
+    {
+        std::function<void()> job;
+        {
+            std::unique_lock<std::mutex> guard (lock);
+            jobAdded.wait (guard, [this] { return stopping || ! jobs.empty(); });
+            if (stopping)
+                return;
+            job = std::move (jobs.front());
+            jobs.pop_front();
+        }
+        job();
+    }
+}
+
+} // namespace web
