@@ -73,6 +73,14 @@ int runServeCommand (const std::vector<std::string>& args)
         },
         [] { return uiFolderOfInstalledBundle(); });
 
+    // One answer speaks for a plug-in whose index is made: the scan runs to its end first (a
+    // failed one too; a kept index is confirmed by its rescan), so the status route reads as it
+    // settles and a page goes on. A tool may wait; a minute is far beyond any real folder.
+    provider->getLibrary();
+    for (int waited = 0; provider->getLibraryStatus().state == alc::LibraryStatus::State::scanning && waited < 60000;
+         waited += 5)
+        juce::Thread::sleep (5);
+
     const auto resource = router.handleRequest (args[1]);
     if (! resource.has_value())
     {
