@@ -37,23 +37,6 @@ private:
     juce::int64 position = 0;
 };
 
-/** What tells one version of a file from another without reading it. */
-struct RegularFileStamp
-{
-    juce::int64 size = 0;
-    juce::int64 modifiedNs = 0;
-
-    bool operator== (const RegularFileStamp& other) const noexcept
-    {
-        return size == other.size && modifiedNs == other.modifiedNs;
-    }
-};
-
-/** The size and modification time of the regular file at pathBytes (links followed), or nothing
-    when the path is not an absolute path to one.
-*/
-std::optional<RegularFileStamp> regularFileStamp (const std::string& pathBytes);
-
 /** The whole of a regular file, or nothing when it is not one, cannot be read, or is larger
     than maxBytes.
 */

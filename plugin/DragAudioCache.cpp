@@ -3,6 +3,7 @@
 #include "engine/LoopBounce.h"
 #include "engine/LoopPreparation.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileStamp.h"
 #include "platform/RegularFile.h"
 #include "support/DiagnosticLog.h"
 #include "support/NumberFormat.h"
@@ -46,11 +47,13 @@ namespace
     }
 
     /** The folder a request's file lies in: named after everything the file is made from. */
-    juce::String entryName (const DragAudioRequest& request, const platform::RegularFileStamp& render)
+    juce::String entryName (const DragAudioRequest& request, const platform::FileStamp& render)
     {
         std::string identity = request.renderPath;
         identity += '\0';
-        identity += (juce::String (render.size) + " " + juce::String (render.modifiedNs) + " " +
+        identity += (juce::String (static_cast<juce::int64> (render.device)) + " " +
+                     juce::String (static_cast<juce::int64> (render.inode)) + " " + juce::String (render.size) + " " +
+                     juce::String (render.modifiedNs) + " " + juce::String (render.changedNs) + " " +
                      juce::String (request.renderBpm) + " " + juce::String (request.hostBpm) + " " +
                      formatGeneral (request.hostRate) + " ")
                         .toStdString();
@@ -70,7 +73,7 @@ DragAudioResult DragAudioCache::make (const DragAudioRequest& request, const std
 {
     const auto name = juce::String::fromUTF8 (pathText (request.renderPath).c_str());
 
-    const auto stamp = platform::regularFileStamp (request.renderPath);
+    const auto stamp = platform::fileStamp (request.renderPath);
     if (! stamp.has_value())
     {
         log ("[DRAG] WARNING: cannot read " + name);

@@ -112,19 +112,4 @@ std::optional<std::vector<std::byte>> readRegularFile (const std::string& pathBy
     return bytes;
 }
 
-std::optional<RegularFileStamp> regularFileStamp (const std::string& pathBytes)
-{
-    if (pathBytes.empty() || pathBytes.front() != '/' || pathBytes.find ('\0') != std::string::npos)
-        return std::nullopt;
-
-    struct stat info
-    {
-    };
-    if (::stat (pathBytes.c_str(), &info) != 0 || ! S_ISREG (info.st_mode))
-        return std::nullopt;
-
-    return RegularFileStamp {static_cast<juce::int64> (info.st_size),
-                             static_cast<juce::int64> (info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
-}
-
 } // namespace alc::platform

@@ -188,4 +188,32 @@ double measuredFrequency (const juce::AudioBuffer<float>& audio, int from, int t
     return crossings < 2 ? 0.0 : (crossings - 1) * rate / (last - first);
 }
 
+BufferReader::BufferReader (const juce::AudioBuffer<float>& audioToServe, double rate)
+    : juce::AudioFormatReader (nullptr, "buffer"),
+      audio (audioToServe)
+{
+    sampleRate = rate;
+    numChannels = (unsigned int) audio.getNumChannels();
+    lengthInSamples = audio.getNumSamples();
+    bitsPerSample = 32;
+    usesFloatingPointData = true;
+}
+
+bool BufferReader::readSamples (int* const* destSamples, int numDestChannels, int startOffsetInDestBuffer,
+                                juce::int64 startSampleInFile, int numSamples)
+{
+    const auto available = (int) juce::jlimit<juce::int64> (0, numSamples, audio.getNumSamples() - startSampleInFile);
+    for (int c = 0; c < numDestChannels; ++c)
+        if (destSamples[c] != nullptr)
+        {
+            auto* out = reinterpret_cast<float*> (destSamples[c] + startOffsetInDestBuffer);
+            if (available > 0)
+                std::memcpy (out,
+                             audio.getReadPointer (std::min (c, audio.getNumChannels() - 1), (int) startSampleInFile),
+                             sizeof (float) * (size_t) available);
+            std::fill (out + std::max (available, 0), out + numSamples, 0.0f);
+        }
+    return true;
+}
+
 } // namespace audio_fixtures

@@ -45,6 +45,22 @@ juce::File writeOggClaimingLength (const juce::File& file, const juce::AudioBuff
 /** Reads a whole file back; rate receives its sample rate. Empty when unreadable. */
 juce::AudioBuffer<float> readAudio (const juce::File& file, double& rate);
 
+/** A reader that serves a buffer's samples as 32-bit floats, as a render file is read: each
+    channel of the file from the buffer's channel of the same number (the last one for more),
+    silence past the buffer's end.
+*/
+class BufferReader final : public juce::AudioFormatReader
+{
+public:
+    BufferReader (const juce::AudioBuffer<float>& audioToServe, double rate);
+
+    bool readSamples (int* const* destSamples, int numDestChannels, int startOffsetInDestBuffer,
+                      juce::int64 startSampleInFile, int numSamples) override;
+
+private:
+    const juce::AudioBuffer<float>& audio;
+};
+
 /** The frequency of a steady tone in channel 0 between two frames, from its upward zero
     crossings; 0 with fewer than two.
 */

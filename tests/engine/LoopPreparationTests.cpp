@@ -60,35 +60,6 @@ Prepared prepare (double rate, unsigned int channels, juce::int64 length, double
     return result;
 }
 
-/** A reader that serves a buffer's samples as 32-bit floats. */
-class BufferReader final : public juce::AudioFormatReader
-{
-public:
-    BufferReader (const juce::AudioBuffer<float>& audioToServe, double rate)
-        : juce::AudioFormatReader (nullptr, "buffer"),
-          audio (audioToServe)
-    {
-        sampleRate = rate;
-        numChannels = (unsigned int) audio.getNumChannels();
-        lengthInSamples = audio.getNumSamples();
-        bitsPerSample = 32;
-        usesFloatingPointData = true;
-    }
-
-    bool readSamples (int* const* destSamples, int numDestChannels, int startOffsetInDestBuffer,
-                      juce::int64 startSampleInFile, int numSamples) override
-    {
-        for (int c = 0; c < numDestChannels; ++c)
-            if (destSamples[c] != nullptr)
-                std::memcpy (destSamples[c] + startOffsetInDestBuffer,
-                             audio.getReadPointer (std::min (c, audio.getNumChannels() - 1), (int) startSampleInFile),
-                             sizeof (float) * (size_t) numSamples);
-        return true;
-    }
-
-    const juce::AudioBuffer<float>& audio;
-};
-
 constexpr auto notANumber = std::numeric_limits<double>::quiet_NaN();
 constexpr auto infinity = std::numeric_limits<double>::infinity();
 constexpr auto longest = std::numeric_limits<juce::int64>::max();
@@ -185,7 +156,7 @@ TEST (LoopPreparation, ResamplingWhileDecodingGivesTheSamplesOfResamplingAfterwa
         for (const auto length : {5000, 200000, 16384 * 3 + 1})
         {
             const auto render = audio_fixtures::makeNoise (2, length, length);
-            BufferReader reader (render, fileRate);
+            audio_fixtures::BufferReader reader (render, fileRate);
             const auto prepared = alc::prepareLoop (reader, {"noise.wav", 120, hostRate, nullptr}, [] (auto&&) {});
             ASSERT_TRUE (prepared.has_value());
 

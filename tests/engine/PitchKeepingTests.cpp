@@ -12,46 +12,10 @@
 */
 namespace
 {
+using audio_fixtures::BufferReader;
 using audio_fixtures::makeAudio;
 using audio_fixtures::makeTone;
 using audio_fixtures::measuredFrequency;
-
-/** Reads a buffer as a render file would be read. */
-class BufferReader final : public juce::AudioFormatReader
-{
-public:
-    BufferReader (const juce::AudioBuffer<float>& audioToRead, double rate)
-        : juce::AudioFormatReader (nullptr, "buffer"),
-          audio (audioToRead)
-    {
-        sampleRate = rate;
-        numChannels = (unsigned int) audio.getNumChannels();
-        lengthInSamples = audio.getNumSamples();
-        bitsPerSample = 32;
-        usesFloatingPointData = true;
-    }
-
-    bool readSamples (int* const* destSamples, int numDestChannels, int startOffsetInDestBuffer,
-                      juce::int64 startSampleInFile, int numSamples) override
-    {
-        for (int c = 0; c < numDestChannels; ++c)
-            if (destSamples[c] != nullptr)
-            {
-                auto* out = reinterpret_cast<float*> (destSamples[c]) + startOffsetInDestBuffer;
-                for (int i = 0; i < numSamples; ++i)
-                {
-                    const auto at = startSampleInFile + i;
-                    *out++ = at < audio.getNumSamples()
-                                 ? audio.getSample (std::min (c, audio.getNumChannels() - 1), (int) at)
-                                 : 0.0f;
-                }
-            }
-        return true;
-    }
-
-private:
-    const juce::AudioBuffer<float>& audio;
-};
 
 constexpr double fileRate = 48000.0;
 constexpr double hostRate = 44100.0;
