@@ -371,14 +371,13 @@ void LumbraEditor::startDrag (const juce::var& payload)
     // Only clips and renders the library lists, and audio prepared for this page, may leave
     // through a drag, and only as regular files: a page cannot hand the host any other file of
     // the user.
-    // The library as published now: a page that shows an element has it already.
+    // The library as published now (a page that shows an element has it already); before the
+    // first index nothing is listed, so only prepared audio may leave.
+    static const alc::Library noLibrary;
+    static const alc::ListedPaths nothingListed (noLibrary);
     const auto library = processor.shareContentProvider()->getCurrentLibrary();
-    if (library == nullptr)
-    {
-        log ("[DRAG] the library is still being read: no drag");
-        return;
-    }
-    const auto item = alc::page::dragItemFromPayload (payload, library->listedPaths, preparedDragAudio);
+    const auto item = alc::page::dragItemFromPayload (payload, library != nullptr ? library->listedPaths : nothingListed,
+                                                      preparedDragAudio);
     log ("[DRAG] start: " + item.named);
 
     log ("[DRAG] pre-drag: " + describeFocus());

@@ -606,7 +606,6 @@ export function App({
           </label>
           <TempoControl player={player} />
         </header>
-        <PitchControl player={player} />
         {tempo.mismatch && !pitch.keepPitch && (
           <div class="notice" role="alert">
             <WarningIcon size={16} />
@@ -631,6 +630,7 @@ export function App({
           </div>
         )}
         <div class="content">{content}</div>
+        <PitchControl player={player} />
         <PlayerBar player={player} bridge={bridge} />
       </main>
       {overlay === 'about' && (
