@@ -76,7 +76,9 @@ describe('drag audio', () => {
     ((await s.events('__juce__invoke')) as any[]).filter((i) => i.name === 'prepareDragAudio').map((i) => i.params);
 
   test('the playing loop is prepared on the press and dragged once the plug-in has written it', async () => {
-    const s = await openDrive({ standin: { dragAudioMs: 400 } });
+    // Long enough for the checks right after the press to run before the answer on a loaded
+    // machine, short of the second without progress after which the page counts the preview ended.
+    const s = await openDrive({ standin: { dragAudioMs: 1000 } });
     const { page } = s;
     expect(await page.getByTestId('drag-audio').count()).toBe(0);
     await playDrums(s);
@@ -85,10 +87,11 @@ describe('drag audio', () => {
     await dragFrom(page, handle, false);
     expect(await prepareCalls(s)).toEqual([[{ renders: drums.renders, name: 'Midnight Drive - Drums Funk Break 96 Drum Rack' }]]);
     expect(await handle.textContent()).toBe('Preparing…');
-    await s.shot('drag-audio-preparing');
     expect(await s.events('startDrag')).toEqual([]);
+    await s.shot('drag-audio-preparing');
 
     await page.waitForFunction(() => (window as any).__standin.named('startDrag').length > 0);
+    await s.emit('playbackProgress', { progress: 0.2 });
     await page.mouse.up();
     expect(await s.events('startDrag')).toEqual([
       { dragAudioPath: '/home/producer/.cache/VorlaPluginBeta/drag-audio/5eed/Midnight Drive - Drums Funk Break 96 Drum Rack 120 BPM.wav' },
