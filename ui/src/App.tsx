@@ -162,7 +162,11 @@ export function App({
       }
       return;
     }
-    if (status.state === 'ready' && status.revision !== requestedRevision.current) {
+    // A published index is read at once, even while a rescan runs (the index kept from the last
+    // session is published before its rescan confirms it); a rescan that changes it publishes
+    // another revision.
+    const published = status.state === 'ready' || (status.state === 'scanning' && status.revision > 0);
+    if (published && status.revision !== requestedRevision.current) {
       requestedRevision.current = status.revision;
       load();
     }

@@ -87,6 +87,20 @@ describe('the library as the plug-in reads it', () => {
     await s.context.close();
   });
 
+  test('the index kept from the last session shows at once, while its rescan still runs', async () => {
+    const s = await openPage(browser, { library: handmadeLibrary(), libraryStatus: status('scanning', 3, 1) });
+    const { page } = s;
+    await page.locator('.pack').first().waitFor();
+    expect(await page.getByTestId('reading-library').count()).toBe(0);
+    expect(s.requests('api/library.json')).toBe(1);
+
+    // The rescan confirms it: nothing more to read.
+    await s.emit('libraryChanged', status('ready', 3, 1));
+    await page.waitForTimeout(100);
+    expect(s.requests('api/library.json')).toBe(1);
+    await s.context.close();
+  });
+
   test('a new revision is read again without losing the open pack, the selection or the playing row', async () => {
     const first = handmadeLibrary();
     const s = await openPage(browser, { library: first, libraryStatus: status('ready', 3, 4) });
