@@ -1,5 +1,7 @@
 #include "engine/TimeStretch.h"
 
+#include "engine/TransientAlignment.h"
+
 #include <rubberband/RubberBandStretcher.h>
 
 #include <algorithm>
@@ -97,10 +99,10 @@ namespace
         return range;
     }
 
-    /** How much later than its reported delay the stretcher puts a transient at this setting.
-        R3 lets each transient land on its own processing grid, within a hop, on average a ratio-
-        dependent millisecond or two late; a train of clicks at uneven spacing samples that grid
-        at many phases, and their mean lag is what the loop is moved back by.
+    /** How much later than its reported delay the stretcher puts a transient at this setting:
+        a ratio-dependent few milliseconds, up to ten at a stretch of two. A train of clicks at
+        uneven spacing samples the stretcher's grid at many phases, and their mean lag is what
+        the whole loop is moved back by; alignTransients then mends each attack's own offset.
     */
     juce::int64 transientLag (const Setting& setting, const std::atomic<bool>* stop)
     {
@@ -191,8 +193,11 @@ std::optional<juce::AudioBuffer<float>> stretchLoop (const juce::AudioBuffer<flo
         const auto frames = static_cast<int> (loopFrames);
         const auto wrap = std::min (frames, static_cast<int> (sampleRate * wrapSeconds));
         const auto start = static_cast<juce::int64> (std::llround (wrap * ratio)) + lag;
-        return stretchRange (wrapped (loop, frames, wrap), setting, std::max<juce::int64> (0, start), plan.outputFrames,
-                             stop);
+        const auto stretched = stretchRange (wrapped (loop, frames, wrap), setting, std::max<juce::int64> (0, start),
+                                             plan.outputFrames, stop);
+        if (! stretched)
+            return std::nullopt;
+        return alignTransients (loop, frames, *stretched, sampleRate);
     }
     catch (const std::bad_alloc&)
     {

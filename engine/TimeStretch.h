@@ -24,8 +24,9 @@ constexpr double maxStretchFactor = 4.0;
 
 /** Stretches one cycle of a seamless loop, frames [0, loopFrames) of loop at sampleRate, into
     exactly plan.outputFrames frames, moving its pitch by plan.pitchScale, with Rubber Band's
-    R3 ("finer") engine at one steady ratio, aligned by where that engine really puts
-    transients, so beats stay on the stretched grid. The stretcher hears the loop's end before
+    R3 ("finer") engine at one steady ratio, moved by where that engine really puts transients,
+    with every clear attack then put back where the ratio places it (alignTransients), so beats
+    stay on the stretched grid. The stretcher hears the loop's end before
     its start and its start after its end, so the result joins itself as the loop did.
 
     Nothing comes back when the plan is outside maxStretchFactor or pitchScale, when memory runs

@@ -83,7 +83,7 @@ TEST (PitchKeeping, ClicksOnEveryBeatStayOnTheStretchedBeatGrid)
                                        return intoBeat < 480 ? clickAt (intoBeat) : 0.0f;
                                    });
 
-    for (const auto hostBpm : {100.0, 126.0, 180.0})
+    for (const auto hostBpm : {60.0, 100.0, 126.0, 200.0})
     {
         SCOPED_TRACE (testing::Message() << hostBpm << " BPM");
         const auto loop = prepareKeepingPitch (clicks, hostBpm);
@@ -107,12 +107,40 @@ TEST (PitchKeeping, ClicksOnEveryBeatStayOnTheStretchedBeatGrid)
             sum += onset - expected;
             latest = std::max (latest, std::abs (onset - expected));
         }
-        // The beats as heard sit on the grid; R3 lets each click land within its own processing
-        // hop of that, which at some ratios reaches past 2 ms for single clicks.
-        EXPECT_LE (std::abs (sum / 31.0), tolerance);
-        EXPECT_LE (latest, 2 * tolerance);
+        // Every beat as heard, not only their average: the stretcher alone puts single clicks up
+        // to 3 ms off at some ratios, which a producer hears as a loose groove.
+        EXPECT_LE (latest, tolerance);
         std::cout << hostBpm << " BPM: clicks " << sum / 31.0 / hostRate * 1000.0 << " ms late on average, at most "
                   << latest / hostRate * 1000.0 << " ms off\n";
+    }
+}
+
+TEST (PitchKeeping, AToneUnderTheClicksStaysInTuneAndWholeWhileTheyAreMovedOntoTheGrid)
+{
+    // Putting the clicks back on the grid must not be paid for by the sound between them.
+    const auto beatFrames = renderFrames / 32;
+    const auto mixed = makeAudio (1, renderFrames,
+                                  [&] (int, int i)
+                                  {
+                                      const auto intoBeat = i % beatFrames;
+                                      const auto tone = 0.2f * std::sin (2.0f * juce::MathConstants<float>::pi *
+                                                                         440.0f * (float) i / (float) fileRate);
+                                      return tone + (intoBeat < 480 ? clickAt (intoBeat) : 0.0f);
+                                  });
+    const auto loop = prepareKeepingPitch (mixed, 100.0);
+    ASSERT_NE (loop, nullptr);
+    const auto hostBeat = static_cast<int> (loop->loopLength / 32);
+    const auto fiveMs = static_cast<int> (0.005 * hostRate);
+    for (int beat = 1; beat < 31; ++beat)
+    {
+        SCOPED_TRACE (testing::Message() << "after beat " << beat);
+        // From when the click has died away until the stretcher's own window reaches the next
+        // one (R3 thins a tone for a few milliseconds some 20 ms before an attack, aligned or not).
+        const auto from = beat * hostBeat + 6 * fiveMs;
+        const auto to = (beat + 1) * hostBeat - 6 * fiveMs;
+        EXPECT_NEAR (measuredFrequency (loop->audio, from, to, hostRate), 440.0, 440.0 * 0.01);
+        for (int at = from; at + fiveMs <= to; at += fiveMs)
+            EXPECT_NEAR (loop->audio.getRMSLevel (0, at, fiveMs), 0.2f / std::sqrt (2.0f), 0.2f * 0.1f) << at;
     }
 }
 
