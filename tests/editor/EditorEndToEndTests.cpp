@@ -100,6 +100,27 @@ TEST_F (EditorEndToEnd, ThePagePreviewsAnElementAndStopsIt)
     hostRunsFor (1000);
     screenshot ("editor-e2e-playing.png");
 
+    // Key lock, above the player bar: the preview plays again in its own pitch, and is stretched
+    // anew when the host moves to a tempo no render has.
+    auto& controller = session->processor.getPreviewController();
+    click (44, 633);
+    run ({"xdotool", "mousemove", "200", "480"});
+    for (int i = 0; i < 50 && ! controller.keepsPitch(); ++i)
+        hostRunsFor (100);
+    ASSERT_TRUE (controller.keepsPitch()) << "the click on Key lock reached the plug-in";
+    session->playHead.setTempo (128.5);
+    const auto log = alc::DiagnosticLog::getInstance().getLogFile();
+    bool stretched = false;
+    for (int i = 0; i < 60 && ! stretched; ++i)
+    {
+        hostRunsFor (500);
+        stretched = log.loadFileAsString().contains ("-> 128.5, transpose: 0");
+    }
+    ASSERT_TRUE (stretched) << "the preview was stretched to the host's new tempo";
+    EXPECT_TRUE (controller.isPlaying());
+    hostRunsFor (1000);
+    screenshot ("editor-e2e-key-lock.png");
+
     // Escape in the page stops the preview: it fades out and the editor reports it once.
     key ("Escape");
     const auto stopped = [&]
