@@ -67,6 +67,7 @@ describe('key lock', () => {
     await s.shot('key-lock-stretched');
 
     // Drag audio is the loop as heard: the element's key goes with it too.
+    await s.emit('playbackProgress', { progress: 0.2 });
     const handle = page.getByTestId('drag-audio');
     const box = (await handle.boundingBox())!;
     await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
