@@ -32,6 +32,20 @@ void key (const juce::String& name)
     run ({"xdotool", "key", name});
 }
 
+/** Whether a picture holds more than one flat colour: the page has painted something. */
+bool showsSomething (const juce::File& picture)
+{
+    const auto image = juce::ImageFileFormat::loadFrom (picture);
+    if (! image.isValid())
+        return false;
+    const auto background = image.getPixelAt (0, 0);
+    for (int y = 0; y < image.getHeight(); y += 4)
+        for (int x = 0; x < image.getWidth(); x += 4)
+            if (image.getPixelAt (x, y) != background)
+                return true;
+    return false;
+}
+
 struct EditorEndToEnd : ::testing::Test
 {
     static void SetUpTestSuite() { ASSERT_TRUE (x_test_host::prepare()) << "needs an X display (run-with-xvfb.sh)"; }
@@ -61,11 +75,13 @@ struct EditorEndToEnd : ::testing::Test
         return loudest;
     }
 
-    void screenshot (const juce::String& name)
+    juce::File screenshot (const juce::String& name)
     {
         // The editor sits at the top left of the screen.
-        const auto file = juce::File (VORLA_BUILD_DIR).getChildFile (name).getFullPathName();
-        EXPECT_TRUE (run ({"import", "-window", "root", "-crop", "410x700+0+0", file})) << file;
+        const auto file = juce::File (VORLA_BUILD_DIR).getChildFile (name);
+        EXPECT_TRUE (run ({"import", "-window", "root", "-crop", "410x700+0+0", file.getFullPathName()}))
+            << file.getFullPathName();
+        return file;
     }
 
     std::unique_ptr<EditorSession> session;
@@ -74,8 +90,15 @@ struct EditorEndToEnd : ::testing::Test
 
 TEST_F (EditorEndToEnd, ThePagePreviewsAnElementAndStopsIt)
 {
-    // The page needs a moment to start its browser and read the library.
+    // The page needs a moment to start its browser and read the library: a few seconds, more
+    // on a busy machine.
     hostRunsFor (4000);
+    bool painted = false;
+    for (int attempt = 0; attempt < 20 && ! painted; ++attempt)
+        if (! (painted = showsSomething (screenshot ("editor-e2e-library.png"))))
+            hostRunsFor (500);
+    EXPECT_TRUE (painted) << "the page painted within 14 seconds";
+    hostRunsFor (500);
     screenshot ("editor-e2e-library.png");
     EXPECT_TRUE (session->processor.getContentProvider().getLibraryJson().find ("Midnight Drive") != std::string::npos);
 
@@ -97,6 +120,8 @@ TEST_F (EditorEndToEnd, ThePagePreviewsAnElementAndStopsIt)
     ASSERT_TRUE (playing) << "a click on an element made the output audible within a second";
     EXPECT_TRUE (alc::DiagnosticLog::getInstance().getLogFile().existsAsFile());
 
+    // The pointer leaves the rows, so no tooltip covers them in the picture.
+    run ({"xdotool", "mousemove", "200", "480"});
     hostRunsFor (1000);
     screenshot ("editor-e2e-playing.png");
 

@@ -47,6 +47,7 @@ describe('key lock', () => {
     expect(await s.events('playElement')).toEqual([{ renders: bass.renders }]);
     const places = { control: await top(control), bar: await top(playerBar), list: await top(firstRow) };
 
+    await s.emit('playbackProgress', { progress: 0.15 });
     await toggle.click();
     expect(await s.events('setPitchKeeping')).toEqual([{ keepPitch: true, key: '' }]);
     expect(await toggle.getAttribute('aria-pressed')).toBe('true');
@@ -78,6 +79,7 @@ describe('key lock', () => {
       [{ renders: bass.renders, name: 'Midnight Drive - Bass Wobble Fm 140 Wavetable', key: 'Fm' }],
     ]);
 
+    await s.emit('playbackProgress', { progress: 0.25 });
     await toggle.click();
     expect((await s.events('setPitchKeeping')).at(-1)).toEqual({ keepPitch: false, key: 'C' });
     expect((await s.events('playElement')).at(-1)).toEqual({ renders: bass.renders });
