@@ -30,7 +30,7 @@ async function top(target: Locator): Promise<number> {
 }
 
 describe('key lock', () => {
-  test('the toggle and the key menu tell the plug-in; previews carry their key only with Key lock; the stretch shows in place', async () => {
+  test('toggle and key menu reach the plug-in; previews and drag audio carry the key only with Key lock', async () => {
     const s = await openDrive();
     const { page } = s;
     const toggle = page.getByRole('button', { name: 'Key lock' });
