@@ -375,8 +375,8 @@ void LumbraEditor::startDrag (const juce::var& payload)
     static const alc::Library noLibrary;
     static const alc::ListedPaths nothingListed (noLibrary);
     const auto library = processor.shareContentProvider()->getCurrentLibrary();
-    const auto item = alc::page::dragItemFromPayload (
-        payload, library != nullptr ? library->listedPaths : nothingListed, preparedDragAudio);
+    const auto item = alc::page::dragItemFromPayload (payload, library != nullptr ? library->listedPaths : nothingListed,
+                                                      preparedDragAudio);
     log ("[DRAG] start: " + item.named);
 
     log ("[DRAG] pre-drag: " + describeFocus());
