@@ -4,7 +4,6 @@
 #include "editor/FontOptions.h"
 #include "editor/PagePayloads.h"
 #include "editor/PreviewRequests.h"
-#include "engine/RenderChoice.h"
 #include "platform/BrowserEnvironment.h"
 #include "platform/ExternalUrl.h"
 #include "platform/KeyForwarding.h"
@@ -419,30 +418,23 @@ void LumbraEditor::startNativeDrag (const std::string& pathBytes)
 void LumbraEditor::prepareDragAudio (const juce::var& payload,
                                      web::WebBrowserComponent::NativeFunctionCompletion complete)
 {
-    // The loop as it sounds now: the render the engine chooses for the tempo it follows, at
-    // the host's tempo and rate.
     const auto library = processor.shareContentProvider()->getCurrentLibrary();
     const auto renders =
         (library != nullptr ? alc::page::renderMapFromPayload (payload, library->listedPaths) : std::nullopt)
             .value_or (alc::RenderMap {});
-    const auto chosen = alc::chooseRender (renders, processor.getPreviewController().getSelectionBpm());
-    if (chosen <= 0)
+    const alc::page::FollowedTempo tempo {processor.getPreviewController().getSelectionBpm(),
+                                          processor.getCurrentHostTempo(), processor.getEngine().getHostSampleRate()};
+    auto request = alc::page::dragAudioRequestFor (payload, renders, tempo, processor.getUserSettings());
+    if (! request.has_value())
     {
         log ("[DRAG] no render to bounce (" + juce::String (static_cast<juce::int64> (renders.size())) + " listed)");
         complete (alc::page::dragAudioAnswer ({alc::DragAudioStatus::noRender, {}}));
         return;
     }
 
-    alc::DragAudioRequest request;
-    request.renderPath = renders.at (chosen);
-    request.renderBpm = chosen;
-    request.hostBpm = processor.getCurrentHostBpm();
-    request.hostRate = processor.getEngine().getHostSampleRate();
-    request.clipName = alc::page::clipNameFromPayload (payload);
-
     // The answer comes back later; the editor, and with it the page that asked, may be gone.
     juce::Component::SafePointer<LumbraEditor> editor (this);
-    dragAudioMaker->make (std::move (request),
+    dragAudioMaker->make (std::move (*request),
                           [editor, complete] (const alc::DragAudioResult& result)
                           {
                               if (editor != nullptr)

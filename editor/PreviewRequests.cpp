@@ -1,6 +1,7 @@
 #include "editor/PreviewRequests.h"
 
 #include "editor/PagePayloads.h"
+#include "engine/RenderChoice.h"
 #include "support/MusicalKeys.h"
 
 namespace alc::page
@@ -36,6 +37,25 @@ void requestPreview (PreviewController& controller, const juce::var& payload, st
                 library != nullptr ? renderMapFromPayload (request, library->listedPaths) : std::nullopt;
             controller.loadRenders (renders.value_or (RenderMap {}), pitch);
         });
+}
+
+std::optional<DragAudioRequest> dragAudioRequestFor (const juce::var& payload, const RenderMap& renders,
+                                                     const FollowedTempo& tempo, const UserPreferences& preferences)
+{
+    const auto pitch = previewPitchFor (payload.getProperty ("key", {}), preferences);
+    const auto chosen =
+        chooseRender (renders, pitch.keepPitch ? tempo.hostBpm : static_cast<double> (tempo.selectionBpm));
+    if (chosen <= 0)
+        return std::nullopt;
+
+    DragAudioRequest request;
+    request.renderPath = renders.at (chosen);
+    request.renderBpm = chosen;
+    request.hostBpm = tempo.hostBpm;
+    request.hostRate = tempo.hostRate;
+    request.pitch = pitch;
+    request.clipName = clipNameFromPayload (payload);
+    return request;
 }
 
 void requestPrefetch (PreviewController& controller, const juce::var& payload, ContentProvider& provider)

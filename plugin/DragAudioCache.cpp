@@ -10,6 +10,7 @@
 #include "support/PathText.h"
 
 #include <algorithm>
+#include <charconv>
 #include <vector>
 
 namespace alc
@@ -46,6 +47,30 @@ namespace
         return total;
     }
 
+    /** The shortest text that reads back as exactly value: tempos a hair apart make loops of
+        different lengths, so the cache tells them apart.
+    */
+    juce::String exactText (double value)
+    {
+        char text[64];
+        const auto end = std::to_chars (text, text + sizeof (text), value).ptr;
+        return juce::String (text, static_cast<size_t> (end - text));
+    }
+
+    /** A tempo as a host shows it beside a clip: at most two decimals, none when whole. */
+    juce::String tempoText (double bpm)
+    {
+        return formatFixed (bpm, 2).trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
+    }
+
+    /** The transposition a stretched loop was moved by, empty when none: in the page's words. */
+    juce::String transpositionText (const PreviewPitch& pitch)
+    {
+        if (! pitch.keepPitch || pitch.transposeSemitones == 0)
+            return {};
+        return (pitch.transposeSemitones > 0 ? " +" : " ") + juce::String (pitch.transposeSemitones) + " st";
+    }
+
     /** The folder a request's file lies in: named after everything the file is made from. */
     juce::String entryName (const DragAudioRequest& request, const platform::FileStamp& render)
     {
@@ -54,8 +79,9 @@ namespace
         identity += (juce::String (static_cast<juce::int64> (render.device)) + " " +
                      juce::String (static_cast<juce::int64> (render.inode)) + " " + juce::String (render.size) + " " +
                      juce::String (render.modifiedNs) + " " + juce::String (render.changedNs) + " " +
-                     juce::String (request.renderBpm) + " " + juce::String (request.hostBpm) + " " +
-                     formatGeneral (request.hostRate) + " ")
+                     juce::String (request.renderBpm) + " " + exactText (request.hostBpm) + " " +
+                     exactText (request.hostRate) + " " + (request.pitch.keepPitch ? "kept " : "varispeed ") +
+                     juce::String (request.pitch.keepPitch ? request.pitch.transposeSemitones : 0) + " ")
                         .toStdString();
         identity += request.clipName.toStdString();
         return juce::String::toHexString (static_cast<juce::int64> (fingerprint (identity))).paddedLeft ('0', 16);
@@ -87,7 +113,8 @@ DragAudioResult DragAudioCache::make (const DragAudioRequest& request, const std
     }
 
     const auto entry = folder.getChildFile (entryName (request, *stamp));
-    const auto file = entry.getChildFile (request.clipName + " " + juce::String (request.hostBpm) + " BPM.wav");
+    const auto file = entry.getChildFile (request.clipName + " " + tempoText (request.hostBpm) + " BPM" +
+                                          transpositionText (request.pitch) + ".wav");
 
     if (file.existsAsFile() && file.getSize() > 0)
     {
@@ -126,14 +153,20 @@ DragAudioStatus DragAudioCache::write (const DragAudioRequest& request, const ju
         return DragAudioStatus::unreadable;
     }
 
-    const auto prepared = prepareLoop (*reader, LoopRequest {name, request.renderBpm, request.hostRate, stop}, loadLog);
+    // With Key lock the loop is stretched to 32 beats at the host's tempo, as the preview's is;
+    // either way the bounce then reads it as synced playback does.
+    LoopRequest loopRequest {name, request.renderBpm, request.hostRate, stop};
+    if (request.pitch.keepPitch)
+        loopRequest.keepPitch = PitchKeeping {request.hostBpm, request.pitch.transposeSemitones};
+
+    const auto prepared = prepareLoop (*reader, loopRequest, loadLog);
     if (! prepared.has_value())
         return stop != nullptr && stop->load() ? DragAudioStatus::cancelled : DragAudioStatus::refused;
 
     const auto bounced = bounceLoop (*prepared->buffer, request.hostBpm, request.hostRate);
     if (! bounced.has_value())
     {
-        log ("[DRAG] WARNING: no loop of " + name + " at " + juce::String (request.hostBpm) + " BPM");
+        log ("[DRAG] WARNING: no loop of " + name + " at " + formatGeneral (request.hostBpm) + " BPM");
         return DragAudioStatus::refused;
     }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "plugin/PreviewController.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <atomic>
@@ -15,9 +17,13 @@ struct DragAudioRequest
     /** The render's path bytes, one the library lists. */
     std::string renderPath;
     std::int32_t renderBpm = 0;
-    /** The host's tempo, rounded as the processor follows it. */
-    std::int32_t hostBpm = 120;
+    /** The host's tempo, exact: the file lasts 32 of its beats. */
+    double hostBpm = 120.0;
     double hostRate = 44100.0;
+    /** With Key lock the render is stretched to hostBpm and moved by its transposition, as the
+        preview is; otherwise it is sped up or slowed down with the tempo.
+    */
+    PreviewPitch pitch;
     /** What the host's clip is to be called, already fit for a file name. */
     juce::String clipName;
 };
@@ -54,9 +60,10 @@ struct DragAudioLimits
 
 /** Per-user WAV files of prepared loops, for drags into hosts that import audio but no clips.
     Each file lies in a folder of its own named after everything it was made from (the render's
-    path, size and modification time, both tempos, the host's rate and the clip's name), so a
-    file is reused exactly while all of those hold, and a changed render makes a new one. The
-    file itself carries the clip's name and the tempo, which is what a host shows for it.
+    path, size and modification time, both tempos, the host's rate, Key lock and its
+    transposition, and the clip's name), so a file is reused exactly while all of those hold,
+    and a changed render makes a new one. The file itself carries the clip's name, the tempo
+    and a transposition, which is what a host shows for it.
 
     Blocking: it decodes and writes files. Never on the audio or the message thread.
 */

@@ -131,6 +131,7 @@ void LumbraProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     buffer.clear();
     engine.process (buffer, playHead, lastHostBpm);
     previewController.notifyHostTempo (lastHostBpm);
+    currentHostTempo.store (lastHostBpm, std::memory_order_relaxed);
 
     const auto rounded = alc::roundTempo (lastHostBpm);
     if (rounded == currentHostBpm.load (std::memory_order_relaxed))

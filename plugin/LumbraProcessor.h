@@ -74,6 +74,11 @@ public:
     /** The last host tempo, rounded; written by the audio thread only. */
     int getCurrentHostBpm() const noexcept { return currentHostBpm.load (std::memory_order_relaxed); }
 
+    /** The tempo the last block followed, exact (the picked preview tempo while the host gives
+        none): what a bounce of the loop as it sounds now is made at. Written by the audio thread only.
+    */
+    double getCurrentHostTempo() const noexcept { return currentHostTempo.load (std::memory_order_relaxed); }
+
     /** Whether the last block's play head carried a tempo; true until a block says otherwise. */
     bool hostGivesTempo() const noexcept { return hostReportsTempo.load (std::memory_order_relaxed); }
 
@@ -97,6 +102,7 @@ private:
     juce::String sessionId;
     double lastHostBpm = 120.0;
     std::atomic<int> currentHostBpm {120};
+    std::atomic<double> currentHostTempo {120.0};
     std::atomic<bool> hostReportsTempo {true};
     alc::HostInputWatch hostInputWatch;
     std::atomic<bool> inputReplacedNotice {false};

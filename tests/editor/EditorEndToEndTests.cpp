@@ -32,6 +32,20 @@ void key (const juce::String& name)
     run ({"xdotool", "key", name});
 }
 
+/** Whether a picture holds more than one flat colour: the page has painted something. */
+bool showsSomething (const juce::File& picture)
+{
+    const auto image = juce::ImageFileFormat::loadFrom (picture);
+    if (! image.isValid())
+        return false;
+    const auto background = image.getPixelAt (0, 0);
+    for (int y = 0; y < image.getHeight(); y += 4)
+        for (int x = 0; x < image.getWidth(); x += 4)
+            if (image.getPixelAt (x, y) != background)
+                return true;
+    return false;
+}
+
 struct EditorEndToEnd : ::testing::Test
 {
     static void SetUpTestSuite() { ASSERT_TRUE (x_test_host::prepare()) << "needs an X display (run-with-xvfb.sh)"; }
@@ -61,11 +75,13 @@ struct EditorEndToEnd : ::testing::Test
         return loudest;
     }
 
-    void screenshot (const juce::String& name)
+    juce::File screenshot (const juce::String& name)
     {
         // The editor sits at the top left of the screen.
-        const auto file = juce::File (VORLA_BUILD_DIR).getChildFile (name).getFullPathName();
-        EXPECT_TRUE (run ({"import", "-window", "root", "-crop", "410x700+0+0", file})) << file;
+        const auto file = juce::File (VORLA_BUILD_DIR).getChildFile (name);
+        EXPECT_TRUE (run ({"import", "-window", "root", "-crop", "410x700+0+0", file.getFullPathName()}))
+            << file.getFullPathName();
+        return file;
     }
 
     std::unique_ptr<EditorSession> session;
@@ -74,8 +90,15 @@ struct EditorEndToEnd : ::testing::Test
 
 TEST_F (EditorEndToEnd, ThePagePreviewsAnElementAndStopsIt)
 {
-    // The page needs a moment to start its browser and read the library.
+    // The page needs a moment to start its browser and read the library: a few seconds, more
+    // on a busy machine.
     hostRunsFor (4000);
+    bool painted = false;
+    for (int attempt = 0; attempt < 20 && ! painted; ++attempt)
+        if (! (painted = showsSomething (screenshot ("editor-e2e-library.png"))))
+            hostRunsFor (500);
+    EXPECT_TRUE (painted) << "the page painted within 14 seconds";
+    hostRunsFor (500);
     screenshot ("editor-e2e-library.png");
     EXPECT_TRUE (session->processor.getContentProvider().getLibraryJson().find ("Midnight Drive") != std::string::npos);
 
@@ -97,8 +120,31 @@ TEST_F (EditorEndToEnd, ThePagePreviewsAnElementAndStopsIt)
     ASSERT_TRUE (playing) << "a click on an element made the output audible within a second";
     EXPECT_TRUE (alc::DiagnosticLog::getInstance().getLogFile().existsAsFile());
 
+    // The pointer leaves the rows, so no tooltip covers them in the picture.
+    run ({"xdotool", "mousemove", "200", "480"});
     hostRunsFor (1000);
     screenshot ("editor-e2e-playing.png");
+
+    // Key lock, above the player bar: the preview plays again in its own pitch, and is stretched
+    // anew when the host moves to a tempo no render has.
+    auto& controller = session->processor.getPreviewController();
+    click (44, 633);
+    run ({"xdotool", "mousemove", "200", "480"});
+    for (int i = 0; i < 50 && ! controller.keepsPitch(); ++i)
+        hostRunsFor (100);
+    ASSERT_TRUE (controller.keepsPitch()) << "the click on Key lock reached the plug-in";
+    session->playHead.setTempo (128.5);
+    const auto log = alc::DiagnosticLog::getInstance().getLogFile();
+    bool stretched = false;
+    for (int i = 0; i < 60 && ! stretched; ++i)
+    {
+        hostRunsFor (500);
+        stretched = log.loadFileAsString().contains ("-> 128.5, transpose: 0");
+    }
+    ASSERT_TRUE (stretched) << "the preview was stretched to the host's new tempo";
+    EXPECT_TRUE (controller.isPlaying());
+    hostRunsFor (1000);
+    screenshot ("editor-e2e-key-lock.png");
 
     // Escape in the page stops the preview: it fades out and the editor reports it once.
     key ("Escape");

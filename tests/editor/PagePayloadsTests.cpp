@@ -333,3 +333,44 @@ TEST (PagePayloads, AnElementIsMovedIntoThePreviewKeyOnlyWhenItHasAKeyAndPitchIs
     EXPECT_EQ (alc::page::previewPitchFor ("D", preferences).transposeSemitones, 0) << "no stretch, no transposition";
     EXPECT_FALSE (alc::page::previewPitchFor ("D", preferences).keepPitch);
 }
+
+TEST (PagePayloads, DragAudioIsTheRenderAPreviewWouldPlayAtTheExactHostTempoAndPitch)
+{
+    const alc::RenderMap renders {{120, "/l/Bass_120.ogg"}, {133, "/l/Bass_133.ogg"}, {145, "/l/Bass_145.ogg"}};
+    // The host at 140.25 BPM, which no render supports: varispeed previews keep playing the
+    // last supported tempo's render, stretched ones take the nearest to the host's.
+    const FollowedTempo tempo {120, 140.25, 48000.0};
+
+    struct Case
+    {
+        bool keepPitch;
+        const char* payload;
+        std::int32_t renderBpm;
+        int semitones;
+    };
+    const Case cases[] = {
+        {false, R"({"name": "Night Pack - Bass", "key": "Fm"})", 120, 0},
+        {true, R"({"name": "Night Pack - Bass"})", 145, 0},
+        {true, R"({"name": "Night Pack - Bass", "key": "Fm"})", 145, 4},
+        {true, R"({"name": "Night Pack - Bass", "key": "D"})", 145, -2},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.payload);
+        alc::UserPreferences preferences;
+        preferences.keepPitch = c.keepPitch;
+        preferences.previewKey = "C";
+
+        const auto request = dragAudioRequestFor (parse (c.payload), renders, tempo, preferences);
+        ASSERT_TRUE (request.has_value());
+        EXPECT_EQ (request->renderBpm, c.renderBpm);
+        EXPECT_EQ (request->renderPath, renders.at (c.renderBpm));
+        EXPECT_EQ (request->hostBpm, 140.25);
+        EXPECT_EQ (request->hostRate, 48000.0);
+        EXPECT_EQ (request->pitch.keepPitch, c.keepPitch);
+        EXPECT_EQ (request->pitch.transposeSemitones, c.semitones);
+        EXPECT_EQ (request->clipName, "Night Pack - Bass");
+    }
+
+    EXPECT_FALSE (dragAudioRequestFor (parse (R"({"name": "x"})"), {}, tempo).has_value()) << "nothing listed";
+}

@@ -28,7 +28,7 @@ juce::File writeRender (const juce::File& file, int renderBpm, double rate, juce
     return audio_fixtures::writeWav (file, audio_fixtures::makeNoise (2, frames, seed), rate);
 }
 
-DragAudioRequest requestFor (const juce::File& render, int renderBpm, int hostBpm, double hostRate)
+DragAudioRequest requestFor (const juce::File& render, int renderBpm, double hostBpm, double hostRate)
 {
     DragAudioRequest request;
     request.renderPath = render.getFullPathName().toStdString();
@@ -42,7 +42,7 @@ DragAudioRequest requestFor (const juce::File& render, int renderBpm, int hostBp
 /** What the engine plays of the render from the host's transport start, locked to it at
     hostBpm: blocks of 512 with the play head moving on as a host's does.
 */
-juce::AudioBuffer<float> enginePlays (const juce::File& render, int renderBpm, int hostBpm, double hostRate,
+juce::AudioBuffer<float> enginePlays (const juce::File& render, int renderBpm, double hostBpm, double hostRate,
                                       int numFrames)
 {
     alc::PreviewEngine engine;
@@ -88,16 +88,19 @@ TEST_F (DragAudio, TheFileIs32BeatsAtTheHostTempoAndRateAndHoldsWhatTheEnginePla
     {
         int renderBpm;
         double fileRate;
-        int hostBpm;
+        double hostBpm;
         double hostRate;
         int frames;
+        const char* name;
     };
     // The render at its own tempo and rate; one the host plays slower and at another rate
-    // (varispeed and resampling); one that does not fall on a whole frame.
+    // (varispeed and resampling); one that does not fall on a whole frame; a host tempo
+    // between whole BPM, which the file follows exactly.
     const Case cases[] = {
-        {120, 44100.0, 120, 44100.0, 705600},
-        {133, 44100.0, 128, 48000.0, 720000},
-        {145, 48000.0, 133, 44100.0, 636632},
+        {120, 44100.0, 120.0, 44100.0, 705600, "Night Pack - Bass 120 BPM.wav"},
+        {133, 44100.0, 128.0, 48000.0, 720000, "Night Pack - Bass 128 BPM.wav"},
+        {145, 48000.0, 133.0, 44100.0, 636632, "Night Pack - Bass 133 BPM.wav"},
+        {120, 44100.0, 128.5, 44100.0, 658926, "Night Pack - Bass 128.5 BPM.wav"},
     };
 
     for (const auto& c : cases)
@@ -109,7 +112,7 @@ TEST_F (DragAudio, TheFileIs32BeatsAtTheHostTempoAndRateAndHoldsWhatTheEnginePla
 
         const auto result = DragAudioCache (folder).make (requestFor (render, c.renderBpm, c.hostBpm, c.hostRate));
         ASSERT_EQ (result.status, DragAudioStatus::made);
-        EXPECT_EQ (result.file.getFileName(), "Night Pack - Bass " + juce::String (c.hostBpm) + " BPM.wav");
+        EXPECT_EQ (result.file.getFileName(), c.name);
 
         double rate = 0.0;
         const auto file = audio_fixtures::readAudio (result.file, rate);
@@ -130,6 +133,46 @@ TEST_F (DragAudio, TheFileIs32BeatsAtTheHostTempoAndRateAndHoldsWhatTheEnginePla
                     ADD_FAILURE() << "channel " << channel << " frame " << i << ": file " << file.getSample (channel, i)
                                   << ", engine " << played.getSample (channel, i);
         EXPECT_EQ (mismatches, 0);
+    }
+}
+
+TEST_F (DragAudio, WithKeyLockTheFileIsTheStretchedLoopInItsOwnPitchOrMovedIntoTheKey)
+{
+    // A 440 Hz tone rendered at 120 BPM and 48 kHz, for a host at 90 BPM and 44.1 kHz: sped
+    // down with the tempo it sounds at 330 Hz.
+    constexpr double fileRate = 48000.0, hostRate = 44100.0, hostBpm = 90.0;
+    const auto render = audio_fixtures::writeWav (
+        renders.getChildFile ("Tone_120.wav"), audio_fixtures::makeTone (1, 768000 + 4096, fileRate, 440.0), fileRate);
+    struct Case
+    {
+        alc::PreviewPitch pitch;
+        double frequency;
+        const char* name;
+    };
+    const Case cases[] = {
+        {{false, 0}, 330.0, "Night Pack - Bass 90 BPM.wav"},
+        {{true, 0}, 440.0, "Night Pack - Bass 90 BPM.wav"},
+        {{true, 3}, 523.25, "Night Pack - Bass 90 BPM +3 st.wav"},
+    };
+
+    DragAudioCache cache (folder);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String ("keep pitch ") + (c.pitch.keepPitch ? "on, " : "off, ") +
+                      juce::String (c.pitch.transposeSemitones) + " semitones");
+        auto request = requestFor (render, 120, hostBpm, hostRate);
+        request.pitch = c.pitch;
+        const auto result = cache.make (request);
+        ASSERT_EQ (result.status, DragAudioStatus::made) << "each its own file";
+        EXPECT_EQ (result.file.getFileName(), c.name);
+
+        double rate = 0.0;
+        const auto file = audio_fixtures::readAudio (result.file, rate);
+        EXPECT_EQ (rate, hostRate);
+        ASSERT_EQ (file.getNumSamples(), 940800) << "32 beats at 90 BPM";
+        // Away from the seam, whose crossfade blends the loop's end into its start.
+        const auto frequency = audio_fixtures::measuredFrequency (file, 8192, file.getNumSamples() - 8192, hostRate);
+        EXPECT_NEAR (frequency, c.frequency, c.frequency * 0.005);
     }
 }
 
@@ -154,11 +197,12 @@ TEST_F (DragAudio, AFileIsReusedWhileItsRenderTempoAndRateHoldAndMadeAgainWhenOn
     EXPECT_EQ (atOtherRate.status, DragAudioStatus::made);
     EXPECT_NE (atOtherRate.file, first.file);
 
+    // A tempo that rounds to the same whole BPM still makes a loop of another length.
     auto otherTempo = request;
-    otherTempo.hostBpm = 126;
+    otherTempo.hostBpm = 120.4;
     const auto atOtherTempo = cache.make (otherTempo);
     EXPECT_EQ (atOtherTempo.status, DragAudioStatus::made);
-    EXPECT_EQ (atOtherTempo.file.getFileName(), "Night Pack - Bass 126 BPM.wav");
+    EXPECT_EQ (atOtherTempo.file.getFileName(), "Night Pack - Bass 120.4 BPM.wav");
 
     // The producer replaces the render with another of the same size.
     writeRender (render, 120, 44100.0, 2);

@@ -141,6 +141,7 @@ TEST_F (ProcessorTest, TempoNoticesFollowTheRoundedHostTempo)
 
     processAt (132.5);
     EXPECT_EQ (processor.getCurrentHostBpm(), 133) << "halves round away from zero";
+    EXPECT_EQ (processor.getCurrentHostTempo(), 132.5) << "shared exactly besides";
     ASSERT_TRUE (controller.consumeBpmChanged (bpm));
     EXPECT_EQ (bpm, 133);
     EXPECT_EQ (controller.getSelectionBpm(), 133);
@@ -206,6 +207,7 @@ TEST_F (ProcessorTest, APickedPreviewTempoStandsInOnlyWhileTheHostGivesNone)
     controller.pickPreviewTempo (133);
     processBlock();
     EXPECT_EQ (processor.getCurrentHostBpm(), 133);
+    EXPECT_EQ (processor.getCurrentHostTempo(), 133.0);
     ASSERT_TRUE (controller.consumeBpmChanged (bpm));
     EXPECT_EQ (bpm, 133);
     EXPECT_EQ (controller.getSelectionBpm(), 133);

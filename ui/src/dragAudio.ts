@@ -1,7 +1,8 @@
 // "Drag audio": the plug-in writes the loop as it sounds now (the render it plays for the host
-// tempo, at the host's tempo and rate) to a WAV file, and the page drags that file. Writing
-// takes a moment the first time, so the page asks as soon as the handle is pressed and starts
-// the drag once the plug-in answers.
+// tempo, at the host's tempo and rate, stretched and moved into the preview key with Key lock)
+// to a WAV file, and the page drags that file. Writing takes a moment the first time (a stretch
+// some seconds), so the page asks as soon as the handle is pressed and starts the drag once
+// the plug-in answers.
 
 import type { Bridge } from './bridge';
 import type { ElementEntry } from './library';
@@ -20,13 +21,11 @@ export function dragAudioName(entry: ElementEntry): string {
   return `${entry.pack.name} - ${entry.element.name}`.replace(/_/g, ' ');
 }
 
-export async function prepareDragAudio(bridge: Bridge, entry: ElementEntry): Promise<DragAudioAnswer> {
+/** key: the element's key when Key lock moves it into the preview key, as "playElement" sends it. */
+export async function prepareDragAudio(bridge: Bridge, entry: ElementEntry, key: string | null): Promise<DragAudioAnswer> {
   try {
-    const answer: any = await bridge.callNative(
-      'prepareDragAudio',
-      [{ renders: entry.element.renders, name: dragAudioName(entry) }],
-      prepareTimeoutMs
-    );
+    const request = { renders: entry.element.renders, name: dragAudioName(entry) };
+    const answer: any = await bridge.callNative('prepareDragAudio', [key ? { ...request, key } : request], prepareTimeoutMs);
     if (answer?.ready === true && typeof answer.path === 'string') return { ready: true, path: answer.path };
     return {
       ready: false,

@@ -195,13 +195,19 @@ export class Player {
     }, auditionRestMs);
   }
 
+  /** The key the plug-in moves entry from into the preview key: with Key lock only, and only
+   * when the element has one (no key, no move).
+   */
+  keyToMove(entry: ElementEntry): string | null {
+    return this.pitch.get().keepPitch ? entry.element.key : null;
+  }
+
   play(entry: ElementEntry): void {
     this.cancelPendingAudition();
     this.cancelTempoPick();
     this.playingEntry = entry;
     const state = this.playback.get();
-    // With key lock the element's key lets the plug-in move it into the preview key; no key, no move.
-    const key = this.pitch.get().keepPitch ? entry.element.key : null;
+    const key = this.keyToMove(entry);
     this.bridge.emit('playElement', key ? { renders: entry.element.renders, key } : { renders: entry.element.renders });
     this.pitch.update({ stretch: null });
     this.previousPeaks = state.peaks ?? this.previousPeaks;

@@ -101,7 +101,8 @@ function DragAudioHandle(props: { player: Player; bridge: Bridge; onFailure: (me
     const entry = player.playingElement;
     if (e.button !== 0 || !entry) return;
     (e.currentTarget as HTMLElement).setPointerCapture?.(e.pointerId);
-    const p = { x: e.clientX, y: e.clientY, moved: false, held: true, answer: prepareDragAudio(bridge, entry) };
+    const answer = prepareDragAudio(bridge, entry, player.keyToMove(entry));
+    const p = { x: e.clientX, y: e.clientY, moved: false, held: true, answer };
     press.current = p;
     setState({ phase: 'preparing', message: '' });
     onFailure('');
