@@ -10,6 +10,7 @@
 // path, or null for a cancelled dialog) it offers "chooseLibraryFolder" and answers with it.
 // It answers "prepareDragAudio" after .dragAudioMs with a file in a cache folder, or with
 // .dragAudioFailure ({reason, message}) when given; .dragAudio === false leaves the function out.
+// .stopAfterDrag === false keeps the preview playing after a drag, as a host that never drops.
 // Plain script without imports, so a test can inject it before the page's own code runs.
 (function () {
   const options = Object.assign(
@@ -22,6 +23,7 @@
       folderChoiceMs: 5,
       dragAudioMs: 5,
       dragAudioFailure: null,
+      stopAfterDrag: true,
     },
     window.__standinOptions || {}
   );
@@ -87,7 +89,7 @@
       stopAfterFade();
     } else if (name === 'startDrag') {
       // The drop ends the drag some time later, and the plug-in then stops the preview.
-      setTimeout(stopAfterFade, 400);
+      if (options.stopAfterDrag) setTimeout(stopAfterFade, 400);
     }
   }
 

@@ -78,7 +78,9 @@ describe('drag audio', () => {
   test('the playing loop is prepared on the press and dragged once the plug-in has written it', async () => {
     // Long enough for the checks right after the press to run before the answer on a loaded
     // machine, short of the second without progress after which the page counts the preview ended.
-    const s = await openDrive({ standin: { dragAudioMs: 1000 } });
+    // The preview keeps playing after the drag, so the handle can be read back however slowly
+    // the checks run.
+    const s = await openDrive({ standin: { dragAudioMs: 1000, stopAfterDrag: false } });
     const { page } = s;
     expect(await page.getByTestId('drag-audio').count()).toBe(0);
     await playDrums(s);
