@@ -78,9 +78,9 @@ describe('drag audio', () => {
   test('the playing loop is prepared on the press and dragged once the plug-in has written it', async () => {
     // Long enough for the checks right after the press to run before the answer on a loaded
     // machine, short of the second without progress after which the page counts the preview ended.
-    // The preview keeps playing after the drag, so the handle can be read back however slowly
-    // the checks run.
-    const s = await openDrive({ standin: { dragAudioMs: 1000, stopAfterDrag: false } });
+    // The stand-in plays on, with progress, through and after the drag, so the handle can be
+    // read back however slowly the checks run on a loaded machine.
+    const s = await openDrive({ standin: { dragAudioMs: 1000, simulate: true, stopAfterDrag: false } });
     const { page } = s;
     expect(await page.getByTestId('drag-audio').count()).toBe(0);
     await playDrums(s);
@@ -103,11 +103,13 @@ describe('drag audio', () => {
   });
 
   test('a press released before the file is ready drags nothing; a file that cannot be made says why', async () => {
-    const s = await openDrive({ standin: { dragAudioMs: 300 } });
+    // The answer comes well after the release however loaded the machine, and the stand-in
+    // plays on meanwhile, so the handle is still there to show it arrived.
+    const s = await openDrive({ standin: { dragAudioMs: 3000, simulate: true } });
     const { page } = s;
     await playDrums(s);
     await dragFrom(page, page.getByTestId('drag-audio'));
-    await page.waitForTimeout(500);
+    await page.getByTestId('drag-audio').filter({ hasText: 'Drag audio' }).waitFor({ timeout: 15000 });
     expect(await prepareCalls(s)).toHaveLength(1);
     expect(await s.events('startDrag')).toEqual([]);
     await s.context.close();
