@@ -131,6 +131,12 @@ class Desktop:
         found = re.search(r"\((\d+),(\d+),(\d+)", run.stdout)
         return tuple(int(v) for v in found.groups()) if found else (0, 0, 0)
 
+    def check(self, condition, shot_name, message):
+        """check() that keeps a picture of the screen when the condition fails; message holds
+        one %s for the picture's path."""
+        if not condition:
+            raise Failure(message % self.shot(shot_name))
+
     def shot(self, name):
         path = os.path.join(self.shots, "ardour-drop-%s.png" % name)
         subprocess.run([SCREENSHOT, "-window", "root", path], env=self.env, capture_output=True, timeout=30)
@@ -257,7 +263,7 @@ class Rig:
         window = self.desktop.wait_for_window(ARDOUR_WINDOW, ARDOUR_START_SECONDS, self.ardour)
         # "Ardour" is an invisible 1x1 helper window; a changed session is "*drops - Ardour".
         others = [n for n in self.desktop.window_names() if ARDOUR_WINDOW not in n and n not in ("Ardour", "")]
-        check(not others, "Ardour shows more than its editor: %r (see %s)" % (others, self.desktop.shot("dialog")))
+        self.desktop.check(not others, "dialog", "Ardour shows more than its editor: %r (see %%s)" % others)
         self.desktop.xdotool("windowmove", window, *ARDOUR_AT)
         print("Ardour: editor window up in %.1f s on the Dummy back end" % (time.monotonic() - started))
         self.ardour_window = window
@@ -270,8 +276,7 @@ class Rig:
         # The page is up once the first pack's cover replaces the dark background.
         deadline = time.monotonic() + 60
         while sum(self.desktop.pixel(FIRST_PACK)) < 450:
-            check(time.monotonic() < deadline, "the page showed no library within 60 s (see %s)"
-                  % self.desktop.shot("no-library"))
+            self.desktop.check(time.monotonic() < deadline, "no-library", "the page showed no library within 60 s (see %s)")
             time.sleep(0.5)
         check("[PREPARE] sampleRate" in self.log.since(0), "the Standalone found no sound device:\n"
               + self.log.since(0))
@@ -282,8 +287,7 @@ class Rig:
         # it shows until the pack's page does.
         deadline = time.monotonic() + 60
         while not (sum(self.desktop.pixel(FIRST_PACK)) < 300 and sum(self.desktop.pixel(FIRST_ROW_CHIP_120)) > 450):
-            check(time.monotonic() < deadline, "the first pack did not open within 60 s (see %s)"
-                  % self.desktop.shot("no-pack"))
+            self.desktop.check(time.monotonic() < deadline, "no-pack", "the first pack did not open within 60 s (see %s)")
             if sum(self.desktop.pixel(FIRST_PACK)) >= 450:
                 self.desktop.click(FIRST_PACK)
             time.sleep(1)
@@ -324,11 +328,17 @@ class Rig:
                 continue
             started = time.monotonic()
             self.desktop.glide((press[0] + 15, press[1]), drop, 20, 0.05)
-            time.sleep(0.3)
+            # A hand settles over the track before letting go. JUCE's drag sends a position only
+            # on motion and only once the last one was answered, so without these small moves
+            # Ardour, slow to answer under load, would judge the drop by a position on the way.
+            for step in (1, -1, 1, -1):
+                time.sleep(0.25)
+                self.desktop.move((drop[0] + step, drop[1]))
+            time.sleep(0.25)
             self.desktop.xdotool("mouseup", 1)
-            check(self.log.wait_for(mark, DRAG_DONE, DROP_SECONDS),
-                  "%s: the drag did not end within %d s (see %s):\n%s"
-                  % (name, DROP_SECONDS, self.desktop.shot(name + "-stuck"), self.log.since(mark)))
+            ended = self.log.wait_for(mark, DRAG_DONE, DROP_SECONDS)
+            self.desktop.check(ended, name + "-stuck", "%s: the drag did not end within %d s (see %%s):\n%s"
+                               % (name, DROP_SECONDS, self.log.since(mark).replace("%", "%%")))
             print("%s: dropped on try %d; Ardour answered %.1f s after the release"
                   % (name, attempt, time.monotonic() - started))
             text = self.log.since(mark)
@@ -399,7 +409,8 @@ def main():
         print("FAILED: missing %s (scripts/setup installs Ardour, xdotool, x11-utils and imagemagick)"
               % ", ".join(missing))
         return 1
-    os.makedirs(args.shots, exist_ok=True)
+    shutil.rmtree(args.shots, ignore_errors=True)  # pictures of this run only
+    os.makedirs(args.shots)
 
     started = time.monotonic()
     root = tempfile.mkdtemp(prefix="vorla-ardour-drop-")
