@@ -56,6 +56,7 @@ TRACK_LANE_Y = 360  # the middle of the "Drops" lane in Ardour's editor
 ARDOUR_START_SECONDS = 120
 DRAG_TRIES = 4
 DROP_SECONDS = 90  # Ardour answers a drop once its import is done
+UNANSWERED_SECONDS = 30  # for a file Ardour cannot import, which it once left unanswered
 SAVE_SECONDS = 30
 
 DRAG_CALLED = "[DRAG] calling performExternalDragDropOfFiles"
@@ -138,7 +139,7 @@ class Desktop:
             raise Failure(message % self.shot(shot_name))
 
     def shot(self, name):
-        path = os.path.join(self.shots, "ardour-drop-%s.png" % name)
+        path = os.path.join(self.shots, "%s-%s.png" % (time.strftime("%H%M%S"), name))
         subprocess.run([SCREENSHOT, "-window", "root", path], env=self.env, capture_output=True, timeout=30)
         return path
 
@@ -304,10 +305,11 @@ class Rig:
         raise Failure("the preview did not start (see %s):\n%s" % (self.desktop.shot("no-preview"),
                                                                     self.log.since(mark)))
 
-    def drag(self, name, press, drop_x):
+    def drag(self, name, press, drop_x, answer_seconds=DROP_SECONDS):
         """Presses at `press`, pulls past the 5 px the page waits for, waits for the drag to
-        start, carries it to Ardour's track and lets go; the log of that drag once Ardour has
-        answered. A press the page did not take is let go and tried again."""
+        start, carries it to Ardour's track and lets go; the dragged file once Ardour has
+        answered. A press the page did not take is let go and tried again. With a None
+        answer_seconds Ardour need not answer: it is told what it did after a short wait."""
         drop = (drop_x, TRACK_LANE_Y)
         for attempt in range(1, DRAG_TRIES + 1):
             mark = self.log.size()
@@ -327,20 +329,29 @@ class Rig:
                 time.sleep(1)
                 continue
             started = time.monotonic()
-            self.desktop.glide((press[0] + 15, press[1]), drop, 20, 0.05)
-            # A hand settles over the track before letting go. JUCE's drag sends a position only
-            # on motion and only once the last one was answered, so without these small moves
-            # Ardour, slow to answer under load, would judge the drop by a position on the way.
+            # Down to the track's height inside the Standalone, then straight across onto the
+            # track, and a hand settling there before it lets go. JUCE's drag tells the target
+            # where the pointer is only when it moves and only once the target answered the
+            # last position, and Ardour drops at the last position it heard of: a path that
+            # reaches Ardour over another track, or a release right after a fast move, could
+            # drop on a position on the way when Ardour is slow to answer.
+            lifted = (press[0] + 15, press[1])
+            self.desktop.glide(lifted, (lifted[0], drop[1]), 8, 0.05)
+            self.desktop.glide((lifted[0], drop[1]), drop, 20, 0.05)
             for step in (1, -1, 1, -1):
-                time.sleep(0.25)
+                time.sleep(0.5)
                 self.desktop.move((drop[0] + step, drop[1]))
-            time.sleep(0.25)
+            time.sleep(0.5)
             self.desktop.xdotool("mouseup", 1)
-            ended = self.log.wait_for(mark, DRAG_DONE, DROP_SECONDS)
-            self.desktop.check(ended, name + "-stuck", "%s: the drag did not end within %d s (see %%s):\n%s"
-                               % (name, DROP_SECONDS, self.log.since(mark).replace("%", "%%")))
-            print("%s: dropped on try %d; Ardour answered %.1f s after the release"
-                  % (name, attempt, time.monotonic() - started))
+            ended = self.log.wait_for(mark, DRAG_DONE, answer_seconds or UNANSWERED_SECONDS)
+            if answer_seconds is None and not ended:
+                print("%s: dropped on try %d; Ardour had not answered the drop after %d s (see %s)"
+                      % (name, attempt, UNANSWERED_SECONDS, self.desktop.shot(name + "-unanswered")))
+            else:
+                self.desktop.check(ended, name + "-stuck", "%s: the drag did not end within %d s (see %%s):\n%s"
+                                   % (name, answer_seconds, self.log.since(mark).replace("%", "%%")))
+                print("%s: dropped on try %d; Ardour answered %.1f s after the release"
+                      % (name, attempt, time.monotonic() - started))
             text = self.log.since(mark)
             dragged = re.search(r"\[DRAG\] start: (.*)\n", text)
             check(dragged is not None, "%s: the log names no dragged file:\n%s" % (name, text))
@@ -409,8 +420,7 @@ def main():
         print("FAILED: missing %s (scripts/setup installs Ardour, xdotool, x11-utils and imagemagick)"
               % ", ".join(missing))
         return 1
-    shutil.rmtree(args.shots, ignore_errors=True)  # pictures of this run only
-    os.makedirs(args.shots)
+    os.makedirs(args.shots, exist_ok=True)
 
     started = time.monotonic()
     root = tempfile.mkdtemp(prefix="vorla-ardour-drop-")
@@ -439,7 +449,7 @@ def main():
         check_imported("drag-audio", wav, after_render, after_wav)
 
         # The row: its .alc clip, which Ardour takes but cannot read.
-        clip = rig.drag("clip", FIRST_ROW_NAME, 1100)
+        clip = rig.drag("clip", FIRST_ROW_NAME, 1100, answer_seconds=None)
         check(clip.startswith(rig.library) and clip.endswith(".alc"), "clip: dragged %s" % clip)
         after_clip = rig.save_in_ardour()
         check(after_clip == after_wav, "clip: Ardour changed the session for an .alc: %r" % (after_clip,))
@@ -453,7 +463,7 @@ def main():
         print("screenshot: %s" % rig.desktop.shot("failed"))
         for kept in (rig.log.path if rig.log else None, os.path.join(root, "ardour.log")):
             if kept and os.path.exists(kept):
-                shutil.copy(kept, os.path.join(args.shots, "failed-" + os.path.basename(kept)))
+                shutil.copy(kept, os.path.join(args.shots, time.strftime("%H%M%S-") + os.path.basename(kept)))
         return 1
     finally:
         rig.stop()
