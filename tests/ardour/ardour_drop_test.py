@@ -343,13 +343,14 @@ class Rig:
                 self.desktop.move((drop[0] + step, drop[1]))
             time.sleep(0.5)
             self.desktop.xdotool("mouseup", 1)
-            ended = self.log.wait_for(mark, DRAG_DONE, answer_seconds or UNANSWERED_SECONDS)
+            waited = answer_seconds or UNANSWERED_SECONDS
+            ended = self.log.wait_for(mark, DRAG_DONE, waited)
             if answer_seconds is None and not ended:
                 print("%s: dropped on try %d; Ardour had not answered the drop after %d s (see %s)"
-                      % (name, attempt, UNANSWERED_SECONDS, self.desktop.shot(name + "-unanswered")))
+                      % (name, attempt, waited, self.desktop.shot(name + "-unanswered")))
             else:
                 self.desktop.check(ended, name + "-stuck", "%s: the drag did not end within %d s (see %%s):\n%s"
-                                   % (name, answer_seconds, self.log.since(mark).replace("%", "%%")))
+                                   % (name, waited, self.log.since(mark).replace("%", "%%")))
                 print("%s: dropped on try %d; Ardour answered %.1f s after the release"
                       % (name, attempt, time.monotonic() - started))
             text = self.log.since(mark)
