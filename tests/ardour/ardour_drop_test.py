@@ -138,8 +138,11 @@ class Desktop:
         if not condition:
             raise Failure(message % self.shot(shot_name))
 
-    def shot(self, name):
-        path = os.path.join(self.shots, "%s-%s.png" % (time.strftime("%H%M%S"), name))
+    def shot(self, name, kept_per_run=True):
+        """A picture of the whole screen; pictures of failures carry the time, so that those of
+        earlier runs stay, the picture of a passing run replaces the last one."""
+        stamp = time.strftime("%H%M%S-") if kept_per_run else ""
+        path = os.path.join(self.shots, "%sardour-drop-%s.png" % (stamp, name))
         subprocess.run([SCREENSHOT, "-window", "root", path], env=self.env, capture_output=True, timeout=30)
         return path
 
@@ -431,7 +434,6 @@ def main():
         rig.create_session()
         rig.start_ardour()
         rig.start_standalone()
-        rig.desktop.shot("start")
         empty = rig.save_in_ardour()
         check(empty == ([], []), "the new session is not empty: %r" % (empty,))
 
@@ -456,7 +458,7 @@ def main():
         check(after_clip == after_wav, "clip: Ardour changed the session for an .alc: %r" % (after_clip,))
         print("clip: Ardour imported nothing from %s; the session is unchanged" % os.path.basename(clip))
 
-        print("screenshot: %s" % rig.desktop.shot("end"))
+        print("screenshot: %s" % rig.desktop.shot("passed", kept_per_run=False))
         print("passed in %.1f s" % (time.monotonic() - started))
         return 0
     except Failure as failure:
