@@ -617,6 +617,13 @@ TEST_F (RealPageDrag, AnElementDraggedOutOfThePageReachesAnotherApplication)
         }
         target.setButton (false);
         runFor (800);
+        // A page still reading its library when the press came shows the pack grid, where the
+        // browser drags a cover picture instead: that press missed, so try again.
+        if (target.drops > 0 && target.droppedData.has_value() && target.droppedData->rfind ("juce://", 0) == 0)
+        {
+            target.drops = 0;
+            target.droppedData.reset();
+        }
     }
 
     ASSERT_EQ (target.drops, 1) << loggedText();
