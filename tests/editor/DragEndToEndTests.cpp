@@ -636,4 +636,15 @@ TEST_F (RealPageDrag, AnElementDraggedOutOfThePageReachesAnotherApplication)
     EXPECT_TRUE (dropped.endsWith (".alc")) << dropped;
     EXPECT_TRUE (loggedText().contains ("[DRAG] completionCallback fired (preview stopped)"));
     EXPECT_FALSE (loggedText().contains ("[DRAG] the system refused to start the drag"));
+
+    // The drag took the button's release away from the page; the producer's very next press
+    // must still play the element, not be swallowed as the end of a press the page saw begin.
+    runFor (1000);
+    auto& controller = session->processor.getPreviewController();
+    ASSERT_FALSE (controller.isPlaying());
+    clickAt (150, 201);
+    const auto playDeadline = juce::Time::getMillisecondCounter() + 10000;
+    while (! controller.isPlaying() && juce::Time::getMillisecondCounter() < playDeadline)
+        runFor (50);
+    EXPECT_TRUE (controller.isPlaying()) << "the first press after the drag was lost";
 }

@@ -190,6 +190,29 @@ GtkWidget* onCreate (WebKitWebView*, WebKitNavigationAction*, gpointer)
 }
 
 //==============================================================================
+/** Tells the web view the primary button went up where the pointer is now. */
+void endPressInPage (GdkDevice* pointer)
+{
+    auto* window = gtk_widget_get_window (GTK_WIDGET (webView));
+    if (window == nullptr || pointer == nullptr)
+        return;
+    double x = 0.0, y = 0.0;
+    GdkModifierType state {};
+    gdk_window_get_device_position_double (window, pointer, &x, &y, &state);
+
+    auto* event = gdk_event_new (GDK_BUTTON_RELEASE);
+    event->button.window = GDK_WINDOW (g_object_ref (window));
+    event->button.send_event = TRUE;
+    event->button.time = GDK_CURRENT_TIME;
+    event->button.x = x;
+    event->button.y = y;
+    event->button.state = static_cast<guint> (state) | GDK_BUTTON1_MASK;
+    event->button.button = GDK_BUTTON_PRIMARY;
+    gdk_event_set_device (event, pointer);
+    gtk_widget_event (GTK_WIDGET (webView), event);
+    gdk_event_free (event);
+}
+
 void handleFrame (web::channel::Frame& frame)
 {
     const auto fields = web::channel::readFrameFields (frame);
@@ -242,7 +265,12 @@ void handleFrame (web::channel::Frame& frame)
             // the plug-in can only take the pointer once the grab is let go. Syncing makes sure
             // the server has seen that before the plug-in hears back.
             auto* display = gdk_display_get_default();
-            gdk_seat_ungrab (gdk_display_get_default_seat (display));
+            auto* seat = gdk_display_get_default_seat (display);
+            gdk_seat_ungrab (seat);
+            // The drag takes the button's release too, so the page would never hear of it: it
+            // would still count the button as held and swallow the producer's next press.
+            // It hears the release here, where the press began turning into the drag.
+            endPressInPage (gdk_seat_get_pointer (seat));
             gdk_display_sync (display);
             send (FrameType::pointerReleased, web::channel::Writer().u32 (static_cast<std::uint32_t> (fields->number)));
             break;
