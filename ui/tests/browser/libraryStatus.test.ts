@@ -150,6 +150,10 @@ describe('the library as the plug-in reads it', () => {
     await drive.waitFor();
     expect(await drive.locator('.pack-count').textContent()).toBe('4 elements');
     expect(s.requests('api/library-packs.json')).toBe(1);
+    // Its tens of megabytes would hold up the first paint of the pack names: asked for after it.
+    await page.waitForFunction(() => (window as any).__vorlaMetrics?.libraryRequestedMs !== undefined);
+    const m = await page.evaluate(() => (window as any).__vorlaMetrics);
+    expect(m.libraryRequestedMs).toBeGreaterThanOrEqual(m.firstPacksMs);
 
     await drive.click();
     await page.getByTestId('reading-elements').waitFor();
