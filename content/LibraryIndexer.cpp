@@ -1,6 +1,7 @@
 #include "content/LibraryIndexer.h"
 
 #include "library/IndexCacheFile.h"
+#include "platform/BackgroundThread.h"
 #include "platform/FolderWatcher.h"
 #include "support/DiagnosticLog.h"
 
@@ -181,6 +182,11 @@ void LibraryIndexer::publish (LibraryIndex index, LibraryStatus::State state, Li
         published.packsFound = snapshot->library.packs.size();
     }
     changed.notify_all();
+
+    // Once an index is shown, what this thread does next (keeping it on disk, rescans that
+    // confirm or correct it) gives way to the browser and the host, which are painting what the
+    // producer waits for. Only a first scan with nothing shown runs at full priority.
+    platform::yieldToForegroundWork();
 }
 
 bool LibraryIndexer::waitForRescan()
