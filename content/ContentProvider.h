@@ -35,7 +35,7 @@ public:
     std::string getLibraryJson()
     {
         const auto library = getLibrary();
-        return library != nullptr ? library->json : std::string();
+        return library != nullptr ? library->json() : std::string();
     }
 
     /** How far the indexing has got. Never waits. */

@@ -1,6 +1,7 @@
 #include "content/LibraryIndexer.h"
 
 #include "library/IndexCacheFile.h"
+#include "platform/BackgroundThread.h"
 #include "platform/FolderWatcher.h"
 #include "support/DiagnosticLog.h"
 
@@ -150,10 +151,12 @@ void LibraryIndexer::scanOnce (const SharedLibrarySnapshot& previous)
     const auto packCountChanged =
         previous == nullptr || previous->library.packs.size() != result.index.library.packs.size();
     const auto worthKeeping = packCountChanged || result.packsRead > 0;
-    if (worthKeeping)
-        writeIndexCache (libraryRoot, result.index);
 
+    // Published first: the page shows the packs while the index is written to disk.
     publish (std::move (result.index), LibraryStatus::State::ready, folder);
+    if (worthKeeping && ! stopRequested.load())
+        if (const auto published = current())
+            writeIndexCache (libraryRoot, published->index);
 }
 
 void LibraryIndexer::publish (LibraryIndex index, LibraryStatus::State state, LibraryFolderState folder)
@@ -165,7 +168,7 @@ void LibraryIndexer::publish (LibraryIndex index, LibraryStatus::State state, Li
     auto old = current();
     // An index that says what the last one said is not news: the page keeps what it has, and the
     // next rescan compares against the newer stamps.
-    const auto isNews = old == nullptr || old->json != next->json;
+    const auto isNews = old == nullptr || old->json() != next->json();
 
     {
         const std::lock_guard<std::mutex> guard (lock);
@@ -179,6 +182,11 @@ void LibraryIndexer::publish (LibraryIndex index, LibraryStatus::State state, Li
         published.packsFound = snapshot->library.packs.size();
     }
     changed.notify_all();
+
+    // Once an index is shown, what this thread does next (keeping it on disk, rescans that
+    // confirm or correct it) gives way to the browser and the host, which are painting what the
+    // producer waits for. Only a first scan with nothing shown runs at full priority.
+    platform::yieldToForegroundWork();
 }
 
 bool LibraryIndexer::waitForRescan()

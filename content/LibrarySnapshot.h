@@ -4,6 +4,7 @@
 #include "library/ListedPaths.h"
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace alc
@@ -20,10 +21,19 @@ struct LibrarySnapshot
     LibrarySnapshot (const LibrarySnapshot&) = delete;
     LibrarySnapshot& operator= (const LibrarySnapshot&) = delete;
 
+    /** The document "api/library.json" serves. Written on first use, by whichever thread asks
+        first (the others wait for it): tens of megabytes for a big library, which the pack names
+        of a new index do not wait for.
+    */
+    const std::string& json() const;
+
     const LibraryIndex index;
     const Library& library;        // the index's own
     const ListedPaths listedPaths; // refers into library, which a snapshot never moves
-    const std::string json;
+
+private:
+    mutable std::once_flag jsonWritten;
+    mutable std::string jsonText;
 };
 
 using SharedLibrarySnapshot = std::shared_ptr<const LibrarySnapshot>;

@@ -35,7 +35,7 @@ LumbraEditor::LumbraEditor (LumbraProcessor& processorToUse)
               // The first index may still be on its way: the request waits for it, unless the
               // editor closes first.
               const auto library = processor.shareContentProvider()->getLibrary (&closing);
-              return library != nullptr ? library->json : std::string();
+              return library != nullptr ? library->json() : std::string();
           },
           [this] { return processor.getPreviewController().getWaveformPeaks(); },
           [this]
@@ -375,8 +375,8 @@ void LumbraEditor::startDrag (const juce::var& payload)
     static const alc::Library noLibrary;
     static const alc::ListedPaths nothingListed (noLibrary);
     const auto library = processor.shareContentProvider()->getCurrentLibrary();
-    const auto item = alc::page::dragItemFromPayload (payload, library != nullptr ? library->listedPaths : nothingListed,
-                                                      preparedDragAudio);
+    const auto item = alc::page::dragItemFromPayload (
+        payload, library != nullptr ? library->listedPaths : nothingListed, preparedDragAudio);
     log ("[DRAG] start: " + item.named);
 
     log ("[DRAG] pre-drag: " + describeFocus());

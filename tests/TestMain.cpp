@@ -1,32 +1,14 @@
+#include "tests/TestUtilities.h"
+
 #include <juce_events/juce_events.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <string>
-
-namespace
-{
-/** Points HOME and the XDG folders at a new temporary folder before anything reads them. */
-std::string isolateHome()
-{
-    const char* base = std::getenv ("TMPDIR");
-    std::string pattern = std::string (base != nullptr ? base : "/tmp") + "/vorla-test-XXXXXX";
-    if (::mkdtemp (pattern.data()) == nullptr)
-        std::abort();
-
-    ::setenv ("HOME", pattern.c_str(), 1);
-    ::setenv ("XDG_CONFIG_HOME", (pattern + "/.config").c_str(), 1);
-    ::setenv ("XDG_DATA_HOME", (pattern + "/.local/share").c_str(), 1);
-    ::setenv ("XDG_CACHE_HOME", (pattern + "/.cache").c_str(), 1);
-    ::unsetenv ("XDG_MUSIC_DIR");
-    return pattern;
-}
-} // namespace
 
 int main (int argc, char** argv)
 {
-    const auto home = isolateHome();
+    const auto home = testing_utilities::isolateHome();
     ::testing::InitGoogleTest (&argc, argv);
 
     int result = 0;

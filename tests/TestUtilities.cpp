@@ -4,10 +4,26 @@
 
 #include <juce_events/juce_events.h>
 
+#include <cstdlib>
 #include <string_view>
 
 namespace testing_utilities
 {
+
+std::string isolateHome()
+{
+    const char* base = std::getenv ("TMPDIR");
+    std::string pattern = std::string (base != nullptr ? base : "/tmp") + "/vorla-test-XXXXXX";
+    if (::mkdtemp (pattern.data()) == nullptr)
+        std::abort();
+
+    ::setenv ("HOME", pattern.c_str(), 1);
+    ::setenv ("XDG_CONFIG_HOME", (pattern + "/.config").c_str(), 1);
+    ::setenv ("XDG_DATA_HOME", (pattern + "/.local/share").c_str(), 1);
+    ::setenv ("XDG_CACHE_HOME", (pattern + "/.cache").c_str(), 1);
+    ::unsetenv ("XDG_MUSIC_DIR");
+    return pattern;
+}
 
 juce::File testHome()
 {

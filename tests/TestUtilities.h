@@ -11,6 +11,12 @@
 namespace testing_utilities
 {
 
+/** Points HOME and the XDG folders at a new temporary folder, before anything reads them, and
+    returns it: the first thing a test or benchmark main does, so no run touches the real user's
+    music, settings, cache or log.
+*/
+std::string isolateHome();
+
 /** The temporary home folder this test process runs in (set up by the test main). */
 juce::File testHome();
 

@@ -25,8 +25,10 @@ public:
     using ResourceAnswer = std::function<void (ResourceResponse)>;
 
     /** The page asked for a path below the resource-provider root. The answer is made on
-        another thread and handed to answer later, on the message thread; answers to several
-        requests may come in any order. An answer never comes once the connection is gone.
+        another thread and handed to answer later on that thread (or at once on the message
+        thread when there is nothing to make), so answer must be safe to call from any thread
+        and must not wait for the message thread; answers to several requests may come in any
+        order.
     */
     virtual void resourceRequested (const juce::String& path, ResourceAnswer answer) = 0;
 

@@ -1,10 +1,14 @@
 #include "webview/RequestWorkers.h"
 
+#include <algorithm>
+
 namespace web
 {
 
-RequestWorkers::RequestWorkers (int numThreads)
+RequestWorkers::RequestWorkers (int numThreads, int maxThreadsToUse)
+    : maxThreads (static_cast<std::size_t> (std::max (numThreads, maxThreadsToUse)))
 {
+    const std::lock_guard<std::mutex> guard (lock);
     for (int i = 0; i < numThreads; ++i)
         threads.emplace_back ([this] { work(); });
 }
@@ -29,6 +33,8 @@ bool RequestWorkers::add (std::function<void()> job)
         if (stopping || jobs.size() >= maxQueuedJobs)
             return false;
         jobs.push_back (std::move (job));
+        if (static_cast<std::size_t> (idleThreads) < jobs.size() && threads.size() < maxThreads)
+            threads.emplace_back ([this] { work(); });
     }
     jobAdded.notify_one();
     return true;
@@ -41,7 +47,9 @@ void RequestWorkers::work()
         std::function<void()> job;
         {
             std::unique_lock<std::mutex> guard (lock);
+            ++idleThreads;
             jobAdded.wait (guard, [this] { return stopping || ! jobs.empty(); });
+            --idleThreads;
             if (stopping)
                 return;
             job = std::move (jobs.front());

@@ -13,12 +13,14 @@ namespace web
 
 /** A few threads that answer the page's resource requests, so the message thread never runs a
     resource provider (which may read the disk or wait for the library's index). Jobs start in
-    the order given and may end in any order.
+    the order given and may end in any order. When every thread is busy (say, each waiting for
+    the first index) a job gets a thread of its own, up to maxThreads, so a quick request never
+    waits behind slow ones.
 */
 class RequestWorkers
 {
 public:
-    explicit RequestWorkers (int numThreads);
+    RequestWorkers (int numThreads, int maxThreads);
 
     /** Drops the jobs that have not started and waits for the running ones. */
     ~RequestWorkers();
@@ -36,6 +38,8 @@ private:
     std::condition_variable jobAdded;
     std::deque<std::function<void()>> jobs;
     bool stopping = false;
+    int idleThreads = 0;
+    const std::size_t maxThreads;
     std::vector<std::thread> threads;
 };
 

@@ -132,7 +132,20 @@ ResourceResponse StandInBrowser::requestResource (const juce::String& path)
 
 void StandInBrowser::requestResourceLater (const juce::String& path, std::function<void (ResourceResponse)> answered)
 {
-    connection.resourceRequested (path, std::move (answered));
+    // Answers are made on a request thread; a test, as a page, reads them on the message thread.
+    connection.resourceRequested (path,
+                                  [alive = std::weak_ptr<bool> (alive), answered] (ResourceResponse response)
+                                  {
+                                      auto deliver = [alive, answered, response = std::move (response)]() mutable
+                                      {
+                                          if (! alive.expired())
+                                              answered (std::move (response));
+                                      };
+                                      if (juce::MessageManager::existsAndIsCurrentThread())
+                                          deliver();
+                                      else
+                                          juce::MessageManager::callAsync (std::move (deliver));
+                                  });
 }
 
 juce::var StandInBrowser::getInitialisationData() const

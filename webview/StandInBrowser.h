@@ -4,6 +4,7 @@
 #include "webview/WebBrowserComponent.h"
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -160,6 +161,7 @@ private:
     std::vector<EmittedEvent> emittedEvents;
     std::map<int, juce::var> nativeResults;
     int nextResultId = 0;
+    std::shared_ptr<bool> alive = std::make_shared<bool> (true);
 };
 
 } // namespace web

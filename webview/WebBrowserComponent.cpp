@@ -144,18 +144,11 @@ public:
             return;
         }
 
-        // The provider may read the disk or wait for the library: never on the message thread.
-        auto job = [this, path, answer, weakBridge = weak_from_this()]
-        {
-            auto response =
-                protocol::makeResourceResponse (options.getResourceProvider() (path), options.getAllowedOrigin());
-            juce::MessageManager::callAsync (
-                [weakBridge, answer, response = std::move (response)]() mutable
-                {
-                    if (weakBridge.lock() != nullptr)
-                        answer (std::move (response));
-                });
-        };
+        // The provider may read the disk or wait for the library, and the answer may be tens of
+        // megabytes: neither is for the message thread. The workers are joined before this
+        // bridge goes, so the job may use it.
+        auto job = [this, path, answer]
+        { answer (protocol::makeResourceResponse (options.getResourceProvider() (path), options.getAllowedOrigin())); };
 
         if (! workers.add (std::move (job)))
         {
@@ -253,8 +246,11 @@ private:
     bool pageFinished = false;
 
     // Last, so it is gone (its running requests answered) before anything they use.
+    // Four answer the page's usual requests; more start while requests wait for the library, so
+    // a status or a cover behind them is still answered at once.
     static constexpr int numRequestThreads = 4;
-    RequestWorkers workers {numRequestThreads};
+    static constexpr int maxRequestThreads = 16;
+    RequestWorkers workers {numRequestThreads, maxRequestThreads};
 };
 
 //==============================================================================

@@ -118,7 +118,7 @@ TEST_F (LocalContentProviderTest, KeepsEachPublishedViewAndPublishesWhatARescanF
     ASSERT_NE (provider.getLibrary(), nullptr);
     ASSERT_TRUE (testing_utilities::pumpUntil (isReady));
     const auto before = provider.getCurrentLibrary();
-    EXPECT_EQ (before->json, alc::libraryToJson (alc::scanLibrary (utf8 (tree.library))));
+    EXPECT_EQ (before->json(), alc::libraryToJson (alc::scanLibrary (utf8 (tree.library))));
     const auto packsBefore = before->library.packs.size();
     const auto revisionBefore = provider.getLibraryStatus().revision;
 
@@ -126,13 +126,13 @@ TEST_F (LocalContentProviderTest, KeepsEachPublishedViewAndPublishesWhatARescanF
     newPack.getChildFile ("Solar Flare_Dm_145_1_0_alc").createDirectory();
     newPack.getChildFile ("Solar Flare_Dm_145_1_0_alc/Pad_Warm_Dm_145_Serum.alc").replaceWithText ("alc clip");
     const auto expected = alc::libraryToJson (alc::scanLibrary (utf8 (tree.library)));
-    ASSERT_NE (expected, before->json) << "the fixture's second pack must change the library";
+    ASSERT_NE (expected, before->json()) << "the fixture's second pack must change the library";
 
     provider.rescanLibrary();
     ASSERT_TRUE (testing_utilities::pumpUntil ([&] { return provider.getCurrentLibrary() != before; }));
 
     const auto after = provider.getCurrentLibrary();
-    EXPECT_EQ (after->json, expected);
+    EXPECT_EQ (after->json(), expected);
     EXPECT_EQ (before->library.packs.size(), packsBefore);
     EXPECT_EQ (provider.getLibraryStatus().revision, revisionBefore + 1);
 
@@ -140,7 +140,7 @@ TEST_F (LocalContentProviderTest, KeepsEachPublishedViewAndPublishesWhatARescanF
     provider.rescanLibrary();
     ASSERT_TRUE (testing_utilities::pumpUntil (isReady));
     EXPECT_EQ (provider.getLibraryStatus().revision, revisionBefore + 1);
-    EXPECT_EQ (provider.getCurrentLibrary()->json, after->json);
+    EXPECT_EQ (provider.getCurrentLibrary()->json(), after->json());
 }
 
 TEST_F (LocalContentProviderTest, ANewProviderShowsTheIndexKeptOnDiskThenWhatItsScanFinds)

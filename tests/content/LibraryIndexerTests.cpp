@@ -84,7 +84,7 @@ TEST (LibraryIndexer, AFolderThatCannotBeIndexedFailsWithItsReasonAndAnEmptyLibr
         EXPECT_EQ (status.packsFound, 0u);
         EXPECT_EQ (status.revision, 1u);
         EXPECT_TRUE (snapshot->library.packs.empty());
-        EXPECT_EQ (snapshot->json, alc::libraryToJson (snapshot->library));
+        EXPECT_EQ (snapshot->json(), alc::libraryToJson (snapshot->library));
 
         // As the page reads it: the reason, and the folder by its path text.
         const auto json = juce::JSON::toString (alc::libraryStatusToVar (status), true);
@@ -137,7 +137,7 @@ TEST (LibraryIndexer, ReadersOnOtherThreadsSeeWholeSnapshotsWhileRescansPublish)
                     lastRevision = status.revision;
 
                     const auto snapshot = indexer.current();
-                    if (snapshot->json != alc::libraryToJson (snapshot->library))
+                    if (snapshot->json() != alc::libraryToJson (snapshot->library))
                         ++torn;
                     for (const auto& pack : snapshot->library.packs)
                         for (const auto& element : pack.elements)
@@ -162,7 +162,7 @@ TEST (LibraryIndexer, ReadersOnOtherThreadsSeeWholeSnapshotsWhileRescansPublish)
 
     EXPECT_EQ (torn.load(), 0);
     EXPECT_EQ (backwards.load(), 0);
-    EXPECT_EQ (indexer.current()->json, alc::libraryToJson (alc::scanLibrary (bytesOf (tree.library))));
+    EXPECT_EQ (indexer.current()->json(), alc::libraryToJson (alc::scanLibrary (bytesOf (tree.library))));
 }
 
 TEST (LibraryIndexer, PacksAddedRemovedOrRenamedWhileItRunsArePublishedWithoutAsking)
@@ -171,7 +171,7 @@ TEST (LibraryIndexer, PacksAddedRemovedOrRenamedWhileItRunsArePublishedWithoutAs
     alc::LibraryIndexer indexer (bytesOf (tree.library));
     ASSERT_NE (indexer.waitForSnapshot(), nullptr);
 
-    const auto published = [&] { return indexer.current()->json; };
+    const auto published = [&] { return indexer.current()->json(); };
     const auto onDisk = [&] { return alc::libraryToJson (alc::scanLibrary (bytesOf (tree.library))); };
     const auto added = tree.library.getChildFile ("Solar Flare_Dm_145_1_0");
     const auto renamed = tree.library.getChildFile ("Solar Wind_Dm_145_1_0");

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+
 // The plug-in's end of the channel against a scripted helper that writes raw frames: whatever
 // the helper sends, the plug-in checks before it believes it.
 
@@ -111,6 +114,58 @@ TEST (HelperChannel, AResourceTooLargeForTheChannelIsAnsweredAsMissing)
     EXPECT_EQ (status, 404u);
     EXPECT_TRUE (pumpUntil (
         [] { return loggedText().contains ("[WEBVIEW] WARNING: juce://juce.backend/huge.ogg is 536870912 bytes"); }));
+}
+
+TEST (HelperChannel, ABigAnswerReachesTheHelperWhileTheMessageThreadIsBusy)
+{
+    const auto received = testing_utilities::freshFolder ("big-answer").getChildFile ("received");
+    const auto request =
+        frame (FrameType::resourceRequest, Writer().u32 (7).string ("juce://juce.backend/api/big.json"));
+    ScopedHelper helper (
+        scriptHelper ("big", writeToChannel (request) + "\nexec cat <&3 > '" + received.getFullPathName() + "'"));
+
+    // As big as a library of 1,000 packs, with a pattern that shows a torn or shifted body.
+    std::vector<std::byte> body (50 * 1024 * 1024);
+    for (size_t i = 0; i < body.size(); ++i)
+        body[i] = static_cast<std::byte> (i % 251);
+
+    std::atomic<bool> asked {false};
+    WebBrowserComponent browser (WebBrowserComponent::Options().withResourceProvider (
+        [&] (const juce::String& path) -> std::optional<WebBrowserComponent::Resource>
+        {
+            asked = path == "/api/big.json";
+            return WebBrowserComponent::Resource {body, "application/json"};
+        }));
+    ASSERT_TRUE (pumpUntil ([&] { return asked.load(); }, 20000));
+
+    // The message thread is held from now on, as a host's busy interface would hold it: the
+    // answer must be written by another thread.
+    const auto frameLength = [&]() -> juce::int64
+    {
+        const auto start = testing_utilities::readBytes (received).substr (0, 4);
+        if (start.size() < 4)
+            return 4;
+        std::uint32_t length = 0;
+        for (int i = 3; i >= 0; --i)
+            length = (length << 8) | static_cast<unsigned char> (start[static_cast<size_t> (i)]);
+        return 4 + static_cast<juce::int64> (length);
+    };
+    const auto deadline = juce::Time::getMillisecondCounter() + 30000;
+    while (received.getSize() < std::max<juce::int64> (frameLength(), static_cast<juce::int64> (body.size())) &&
+           juce::Time::getMillisecondCounter() < deadline)
+        juce::Thread::sleep (20);
+
+    const auto bytes = testing_utilities::readBytes (received);
+    ASSERT_GE (bytes.size(), body.size()) << "the answer waited for the message thread";
+    ASSERT_EQ (static_cast<juce::int64> (bytes.size()), frameLength()) << "one whole frame, nothing before or after it";
+    web::channel::Reader reader (std::string_view (bytes).substr (web::channel::headerBytes));
+    std::uint32_t requestId = 0, status = 0;
+    ASSERT_TRUE (reader.u32 (requestId) && reader.u32 (status));
+    EXPECT_EQ (static_cast<FrameType> (bytes[4]), FrameType::resourceResponse);
+    EXPECT_EQ (requestId, 7u);
+    EXPECT_EQ (status, 200u);
+    EXPECT_TRUE (std::equal (body.begin(), body.end(), bytes.end() - static_cast<std::ptrdiff_t> (body.size()),
+                             [] (std::byte a, char b) { return a == static_cast<std::byte> (b); }));
 }
 
 } // namespace

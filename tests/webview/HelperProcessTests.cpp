@@ -71,14 +71,12 @@ TEST (HelperProcess, AChildThatStopsReadingIsKilledInsteadOfBlockingTheSender)
     web::HelperProcess process ({{}, [&] (const juce::String& why) { reason = why; }});
     ASSERT_TRUE (process.start (scriptHelper ("deaf", "exec sleep 30"), {}));
 
-    // Far more than the socket buffers hold, so the write has to wait for a reader that never comes.
+    // Far more than the socket buffers hold, so the write has to wait for a reader that never
+    // comes; the sender only queues it, and the writer thread gives up on the child.
     const std::string body (32 * 1024 * 1024, 'x');
-    const auto started = juce::Time::getMillisecondCounter();
-    EXPECT_FALSE (process.send (web::channel::FrameType::resourceResponse, {}, body));
-    EXPECT_LT (juce::Time::getMillisecondCounter() - started,
-               static_cast<juce::uint32> (web::HelperProcess::sendTimeoutMs + 1500));
+    EXPECT_TRUE (process.send (web::channel::FrameType::resourceResponse, {}, body));
 
-    ASSERT_TRUE (pumpUntil ([&] { return reason.isNotEmpty(); }));
+    ASSERT_TRUE (pumpUntil ([&] { return reason.isNotEmpty(); }, web::HelperProcess::sendTimeoutMs + 5000));
     EXPECT_EQ (reason, "killed by signal 9");
     EXPECT_FALSE (process.send (web::channel::FrameType::quit));
 }

@@ -41,6 +41,7 @@ import {
   searchText,
   Searcher,
   type ElementEntry,
+  type SearchResult,
   type ElementFilter,
   type LibraryIndex,
   type PackEntry,
@@ -53,6 +54,9 @@ import { neighboursOf, type Player } from './player';
 import { useStore } from './store';
 
 type View = { kind: 'library' } | { kind: 'pack'; pack: number } | { kind: 'favourites' };
+
+/** Hits painted before the rest of a search over the whole library is found: a few screens. */
+const firstScreenfulOfHits = 100;
 type Overlay = 'about' | 'onboarding' | null;
 
 interface Loaded {
@@ -115,11 +119,15 @@ export function App({
     // With nothing on screen yet, the packs come first: a big library's whole document takes
     // seconds to arrive and parse, its packs alone a few milliseconds. A library already shown
     // stays until the whole new one is here.
+    // The whole document is asked for once the pack names are painted: its tens of megabytes
+    // through the browser would otherwise hold up that first paint.
     const packsFirst: Promise<unknown> = shown.current
       ? Promise.resolve()
       : loadLibraryPacks()
           .then((packs) => {
-            if (packs && !shown.current && isLatest()) show(buildIndex(packs), false);
+            if (!packs || shown.current || !isLatest()) return;
+            show(buildIndex(packs), false);
+            return afterNextPaint();
           })
           .catch(() => {});
     packsFirst
@@ -237,13 +245,29 @@ export function App({
   const index = library?.index;
   const pack: PackEntry | null = index && view.kind === 'pack' ? index.packs[view.pack] ?? null : null;
 
-  const search = useMemo(() => {
+  // A query that scans the whole library paints its first screenful of hits at once; the rest
+  // are found between frames and replace it, the selection and scroll position kept.
+  const firstHits = useMemo(() => {
     if (!library || view.kind !== 'library' || queryTerms(query).length === 0) return null;
     const t0 = performance.now();
-    const result = library.searcher.search(query);
+    const result = library.searcher.search(query, firstScreenfulOfHits);
     metrics.lastSearchMs = performance.now() - t0;
     return result;
   }, [library, view, query]);
+  const [allHits, setAllHits] = useState<{ of: SearchResult; result: SearchResult } | null>(null);
+  useEffect(() => {
+    if (!library || !firstHits || firstHits.complete) return;
+    let cancelled = false;
+    library.searcher.finish(firstHits, () => cancelled).then((result) => {
+      if (cancelled || !result) return;
+      metrics.lastSearchCompleteMs = performance.now();
+      setAllHits({ of: firstHits, result });
+    });
+    return () => {
+      cancelled = true;
+    };
+  }, [library, firstHits]);
+  const search = firstHits && allHits?.of === firstHits ? allHits.result : firstHits;
 
   const baseEntries: ElementEntry[] | null = useMemo(() => {
     if (!index) return null;
@@ -498,7 +522,14 @@ export function App({
           </div>
         )}
         {view.kind === 'favourites' && <h2 class="view-title">Favourites</h2>}
-        <FilterBar options={options} filter={filter} onChange={setFilter} shown={entries.length} total={baseEntries.length} />
+        <FilterBar
+          options={options}
+          filter={filter}
+          onChange={setFilter}
+          shown={entries.length}
+          total={baseEntries.length}
+          more={search !== null && !search.complete}
+        />
         {entries.length === 0 ? (
           <div class="empty small">
             {view.kind === 'favourites' && baseEntries.length === 0
@@ -665,6 +696,20 @@ function PackHeader({ entry }: { entry: PackEntry }) {
       </div>
     </div>
   );
+}
+
+/** After the browser has painted what was just rendered, and then had a moment to spare; never
+ * later than a second (a hidden page paints no frames). */
+function afterNextPaint(): Promise<void> {
+  return new Promise((done) => {
+    const limit = setTimeout(done, 1000);
+    const painted = () => {
+      clearTimeout(limit);
+      if ('requestIdleCallback' in window) requestIdleCallback(() => done(), { timeout: 200 });
+      else setTimeout(done, 0);
+    };
+    requestAnimationFrame(() => requestAnimationFrame(painted));
+  });
 }
 
 function isTextEntry(el: HTMLElement | null): boolean {

@@ -54,6 +54,7 @@ async function fetchJson(url: string): Promise<unknown> {
 
 export async function loadLibrary(): Promise<Library> {
   const started = performance.now();
+  metrics.libraryRequestedMs ??= started;
   const response = await fetch('api/library.json', { cache: 'no-store' });
   if (!response.ok) throw new Error(`api/library.json: ${response.status}`);
   const text = await response.text();

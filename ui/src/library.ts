@@ -282,25 +282,74 @@ export interface SearchResult {
   query: string;
   packs: PackEntry[];
   elements: ElementEntry[];
+  /** False for a first screenful: the hits found before the limit; the rest are still to come. */
+  complete: boolean;
+}
+
+/** What a search that stopped at a first screenful still has to look at. */
+interface Unfinished {
+  terms: string[];
+  result: SearchResult;
+  /** The next position in LibraryIndex.elements to look at. */
+  next: number;
 }
 
 /**
  * Search over every pack and element: each word of the query must occur somewhere in the
  * entry's text. Typing usually extends the previous query, so a refined query only scans the
- * previous hits instead of the whole library.
+ * previous hits instead of the whole library. A query that must scan the whole library can stop
+ * at a first screenful of hits (`limit`), so the list paints at typing speed; `finish` then
+ * finds the rest in slices between frames.
  */
 export class Searcher {
   private last: { terms: string[]; result: SearchResult } | null = null;
+  private readonly unfinished = new WeakMap<SearchResult, Unfinished>();
 
   constructor(private readonly index: LibraryIndex) {}
 
-  search(query: string): SearchResult {
+  search(query: string, limit = Infinity): SearchResult {
     const terms = queryTerms(query);
-    if (terms.length === 0) return { query, packs: [], elements: [] };
+    if (terms.length === 0) return { query, packs: [], elements: [], complete: true };
     const base = this.last && refines(terms, this.last.terms) ? this.last.result : null;
     const packs = (base ? base.packs : this.index.packs).filter((p) => matchesAll(p.text, terms));
-    const elements = (base ? base.elements : this.index.elements).filter((e) => matchesAll(searchText(e), terms));
-    const result = { query, packs, elements };
+    if (base) {
+      const elements = base.elements.filter((e) => matchesAll(searchText(e), terms));
+      return this.remember(terms, { query, packs, elements, complete: true });
+    }
+    const elements: ElementEntry[] = [];
+    const all = this.index.elements;
+    let at = 0;
+    for (; at < all.length && elements.length < limit; at++) if (matchesAll(searchText(all[at]), terms)) elements.push(all[at]);
+    const result = { query, packs, elements, complete: at === all.length };
+    if (result.complete) return this.remember(terms, result);
+    this.unfinished.set(result, { terms, result, next: at });
+    return result;
+  }
+
+  /**
+   * The whole result of a search that stopped at its limit, found in slices of `slice` elements
+   * with a macrotask between them, so keys typed meanwhile are handled at once. `cancelled` is
+   * asked between slices: a result nobody waits for any more is dropped.
+   */
+  finish(partial: SearchResult, cancelled: () => boolean, slice = 4000): Promise<SearchResult | null> {
+    const work = this.unfinished.get(partial);
+    if (!work || partial.complete) return Promise.resolve(partial);
+    const elements = [...partial.elements];
+    const all = this.index.elements;
+    let at = work.next;
+    return new Promise((done) => {
+      const step = () => {
+        if (cancelled()) return done(null);
+        const end = Math.min(all.length, at + slice);
+        for (; at < end; at++) if (matchesAll(searchText(all[at]), work.terms)) elements.push(all[at]);
+        if (at < all.length) return void setTimeout(step, 0);
+        done(this.remember(work.terms, { query: partial.query, packs: partial.packs, elements, complete: true }));
+      };
+      setTimeout(step, 0);
+    });
+  }
+
+  private remember(terms: string[], result: SearchResult): SearchResult {
     this.last = { terms, result };
     return result;
   }

@@ -10,6 +10,8 @@ export interface Metrics {
   elementCount?: number;
   /** When the first pack names were painted (from the packs feed when the plug-in has it). */
   firstPacksMs?: number;
+  /** When the whole library was first asked for. */
+  libraryRequestedMs?: number;
   /** Characters of the packs feed received. */
   packsBytes?: number;
   /** When the whole library was painted, elements and all. */
@@ -17,6 +19,8 @@ export interface Metrics {
   /** When every element's search text was built (after the first render). */
   searchReadyMs?: number;
   lastSearchMs?: number;
+  /** When the last search that painted a first screenful had found all its hits. */
+  lastSearchCompleteMs?: number;
 }
 
 export const metrics: Metrics = {};

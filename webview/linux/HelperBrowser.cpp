@@ -181,23 +181,29 @@ namespace
 
         void answerResourceRequest (std::uint32_t requestId, const juce::String& uri)
         {
+            auto outbox = process.getOutbox();
             if (! protocol::isUnderResourceProviderRoot (uri))
             {
-                sendResourceResponse (requestId, uri, protocol::makeResourceResponse (std::nullopt, std::nullopt));
+                sendResourceResponse (outbox.get(), requestId, uri,
+                                      protocol::makeResourceResponse (std::nullopt, std::nullopt));
                 return;
             }
 
-            // Answered later and maybe out of order: the helper matches answers by their id.
+            // Answered later, maybe out of order and on a request thread, which writes the body
+            // itself: the message thread never carries tens of megabytes. The helper matches
+            // answers by their id; a closed outbox drops an answer to a helper that is gone.
             connection.resourceRequested (protocol::providerPathForUrl (uri),
-                                          [alive = std::weak_ptr<bool> (alive), this, requestId, uri] (auto response)
-                                          {
-                                              if (! alive.expired())
-                                                  sendResourceResponse (requestId, uri, std::move (response));
+                                          [outbox, requestId, uri] (auto response) {
+                                              sendResourceResponse (outbox.get(), requestId, uri, std::move (response));
                                           });
         }
 
-        void sendResourceResponse (std::uint32_t requestId, const juce::String& uri, ResourceResponse response)
+        static void sendResourceResponse (FrameOutbox* outbox, std::uint32_t requestId, const juce::String& uri,
+                                          ResourceResponse response)
         {
+            if (outbox == nullptr)
+                return;
+
             auto head = responseHead (requestId, response);
             if (! head.fits (response.body.size()))
             {
@@ -210,8 +216,7 @@ namespace
                 head = responseHead (requestId, response);
             }
 
-            send (channel::FrameType::resourceResponse, head,
-                  std::string_view (reinterpret_cast<const char*> (response.body.data()), response.body.size()));
+            outbox->send (channel::FrameType::resourceResponse, head.data(), std::move (response.body));
         }
 
         static std::optional<juce::String> allowedOriginOf (const ResourceResponse& response)

@@ -56,10 +56,13 @@ HelperProcess::~HelperProcess()
 
     if (processId > 0)
     {
-        // Never wait to write here: a child that does not read is killed below anyway.
+        // What still waits was for a page that goes away; the quit goes out after the frame
+        // being written, if any, and then the writer ends the channel. Never waited for here: a
+        // child that does not read is killed below anyway.
         if (! broken)
-            channel::sendFrame (socket, channel::FrameType::quit, {}, {}, 0);
-        ::shutdown (socket, SHUT_WR);
+            outbox->close (FrameOutbox::Frame {channel::FrameType::quit, {}, {}});
+        else
+            outbox->close();
 
         if (! shared->reapedEvent.wait (quitTimeoutMs))
             killUnlessReaped();
@@ -70,6 +73,9 @@ HelperProcess::~HelperProcess()
 
     if (reader.joinable())
         reader.join();
+
+    if (writer.joinable())
+        writer.join();
 
     if (socket >= 0)
         ::close (socket);
@@ -147,28 +153,46 @@ bool HelperProcess::start (const juce::File& executable, const juce::StringArray
     }
 
     socket = ends[0];
+    outbox = std::make_shared<FrameOutbox>();
     reader = std::thread ([this] { readUntilEnd(); });
+    writer = std::thread ([this] { writeUntilClosed(); });
     return true;
 }
 
 bool HelperProcess::send (channel::FrameType type, std::string_view head, std::string_view tail)
 {
-    if (socket < 0 || broken)
+    if (outbox == nullptr || broken)
         return false;
 
-    // Refused before a byte is written, so the channel and the child live on.
+    // Refused before anything is copied or queued, so the channel and the child live on.
     if (! channel::fitsInFrame (head.size() + tail.size()))
         return false;
 
-    if (channel::sendFrame (socket, type, head, tail, sendTimeoutMs))
-        return true;
+    const auto* tailBytes = reinterpret_cast<const std::byte*> (tail.data());
+    return outbox->send (type, std::string (head), std::vector<std::byte> (tailBytes, tailBytes + tail.size()));
+}
 
-    // Gone, or hung with a frame half written: either way the channel is over. The reader
-    // sees the end, reaps the child and reports it.
-    broken = true;
-    killUnlessReaped();
-    ::shutdown (socket, SHUT_RDWR);
-    return false;
+void HelperProcess::writeUntilClosed()
+{
+    juce::Thread::setCurrentThreadName ("webview writer");
+
+    while (auto frame = outbox->next())
+    {
+        const std::string_view tail (reinterpret_cast<const char*> (frame->tail.data()), frame->tail.size());
+        if (channel::sendFrame (socket, frame->type, frame->head, tail, sendTimeoutMs))
+            continue;
+
+        // Gone, or hung with a frame half written: either way the channel is over. The reader
+        // sees the end, reaps the child and reports it.
+        broken = true;
+        outbox->close();
+        killUnlessReaped();
+        ::shutdown (socket, SHUT_RDWR);
+        return;
+    }
+
+    // Closed: the child reads the end of the channel after the last frame.
+    ::shutdown (socket, SHUT_WR);
 }
 
 void HelperProcess::killUnlessReaped()
@@ -202,6 +226,10 @@ void HelperProcess::readUntilEnd()
         if (decoder.isBroken())
             break;
     }
+
+    // Nothing written from now on can reach the child.
+    broken = true;
+    outbox->close();
 
     // A frame length no frame can have: whatever the child sends next cannot be trusted, so it
     // gets no time to end by itself.

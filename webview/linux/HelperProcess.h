@@ -1,9 +1,11 @@
 #pragma once
 
 #include "webview/linux/ChannelFrames.h"
+#include "webview/linux/FrameOutbox.h"
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -13,8 +15,9 @@ namespace web
 
 /** A child process that talks over a socket pair in channel frames. It is started with
     posix_spawn (a plug-in never forks its host), a reader thread blocks on the socket and hands
-    each frame to the message thread, and the child is reaped off the message thread. Closing
-    asks the child to quit, waits a bounded time, then kills it.
+    each frame to the message thread, a writer thread writes the frames queued from any thread,
+    and the child is reaped off the message thread. Closing asks the child to quit, waits a
+    bounded time, then kills it.
 */
 class HelperProcess
 {
@@ -38,12 +41,18 @@ public:
     */
     bool start (const juce::File& executable, const juce::StringArray& arguments);
 
-    /** Sends one frame; false once the child is gone. A child that stops reading for
-        sendTimeoutMs is killed rather than left to block the message thread. A frame too large
-        for the channel (see channel::fitsInFrame) is not sent: false, and the channel stays
-        open. Message thread only.
+    /** Queues one frame for the writer thread and returns at once; false once the child is
+        gone. A child that stops reading for sendTimeoutMs is killed rather than left to hold the
+        channel. A frame too large for the channel (see channel::fitsInFrame) is not queued:
+        false, and the channel stays open. Any thread.
     */
     bool send (channel::FrameType type, std::string_view head = {}, std::string_view tail = {});
+
+    /** Where other threads queue frames (resource bodies, without copying them); it outlives
+        this object safely and takes nothing once the process is closed or its channel broke.
+        Null before start succeeded.
+    */
+    std::shared_ptr<FrameOutbox> getOutbox() const { return outbox; }
 
     juce::String getError() const { return error; }
     pid_t getProcessId() const { return processId; }
@@ -56,14 +65,16 @@ private:
     struct Shared;
 
     void readUntilEnd();
+    void writeUntilClosed();
     void killUnlessReaped();
 
     std::shared_ptr<Shared> shared;
+    std::shared_ptr<FrameOutbox> outbox;
     int socket = -1;
     pid_t processId = -1;
-    std::thread reader;
+    std::thread reader, writer;
     juce::String error;
-    bool broken = false;
+    std::atomic<bool> broken {false};
 };
 
 } // namespace web

@@ -10,9 +10,11 @@ interface Props {
   onChange: (f: ElementFilter) => void;
   shown: number;
   total: number;
+  /** The list is a first screenful: more hits are on their way. */
+  more?: boolean;
 }
 
-export function FilterBar({ options, filter, onChange, shown, total }: Props) {
+export function FilterBar({ options, filter, onChange, shown, total, more = false }: Props) {
   const select = (label: string, value: string, choices: Array<[string, string]>, set: (v: string) => void) => (
     <label class="filter">
       <span class="sr-only">{label}</span>
@@ -52,7 +54,7 @@ export function FilterBar({ options, filter, onChange, shown, total }: Props) {
         </button>
       )}
       <span class="count" aria-live="polite">
-        {shown === total ? `${total}` : `${shown} / ${total}`}
+        {(shown === total ? `${total}` : `${shown} / ${total}`) + (more ? '+' : '')}
       </span>
     </div>
   );

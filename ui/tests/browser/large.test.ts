@@ -21,9 +21,21 @@ test('50,000 elements: the lists stay virtual, search finds what the index finds
   expect(await page.locator('.pack').count()).toBeLessThan(40);
   await s.shot('large-library');
 
+  // One letter matches most of the library: the first screenful of hits paints at once, the rest
+  // replace it; arrow keys move through whichever is shown, and the selection stays.
+  const search = page.getByLabel('Search', { exact: true });
+  const wide = new Searcher(buildIndex(library)).search('a').elements;
+  await search.press('a');
+  for (let i = 0; i < 3; i++) await page.keyboard.press('ArrowDown');
+  await page.waitForFunction((n) => document.querySelector('.filters .count')?.textContent === String(n), wide.length);
+  const selected = page.locator('.element.selected');
+  expect(await selected.getAttribute('data-id')).toBe(String(wide[2].id));
+  await page.keyboard.press('ArrowDown');
+  expect(await selected.getAttribute('data-id')).toBe(String(wide[3].id));
+  await search.fill('');
+
   const query = 'bass wob';
   const expected = new Searcher(buildIndex(library)).search(query).elements;
-  const search = page.getByLabel('Search', { exact: true });
   await search.pressSequentially(query);
   await page.waitForFunction((n) => document.querySelector('.filters .count')?.textContent === String(n), expected.length);
   expect(expected.length).toBeGreaterThan(100);

@@ -42,7 +42,8 @@ describe('the library as the plug-in reads it', () => {
     await page.locator('.pack').first().waitFor();
     expect(await page.locator('.pack').count()).toBe(3);
     expect(await page.getByTestId('reading-library').count()).toBe(0);
-    expect(s.requests('api/library.json')).toBe(1);
+    // Asked for once the pack names are painted.
+    await expect.poll(() => s.requests('api/library.json')).toBe(1);
     expect(await page.getByLabel('Rescan the library').getAttribute('aria-busy')).toBe('false');
     await s.context.close();
   });
@@ -92,7 +93,7 @@ describe('the library as the plug-in reads it', () => {
     const { page } = s;
     await page.locator('.pack').first().waitFor();
     expect(await page.getByTestId('reading-library').count()).toBe(0);
-    expect(s.requests('api/library.json')).toBe(1);
+    await expect.poll(() => s.requests('api/library.json')).toBe(1);
 
     // The rescan confirms it: nothing more to read.
     await s.emit('libraryChanged', status('ready', 3, 1));
@@ -106,7 +107,7 @@ describe('the library as the plug-in reads it', () => {
     const s = await openPage(browser, { library: first, libraryStatus: status('ready', 3, 4) });
     const { page } = s;
     await page.locator('.pack').first().waitFor();
-    expect(s.requests('api/library.json')).toBe(1);
+    await expect.poll(() => s.requests('api/library.json')).toBe(1);
 
     await page.locator('.pack', { hasText: 'Midnight Drive' }).click();
     const row = page.locator('.element', { hasText: 'Drums Funk Break' });
@@ -150,6 +151,10 @@ describe('the library as the plug-in reads it', () => {
     await drive.waitFor();
     expect(await drive.locator('.pack-count').textContent()).toBe('4 elements');
     expect(s.requests('api/library-packs.json')).toBe(1);
+    // Its tens of megabytes would hold up the first paint of the pack names: asked for after it.
+    await page.waitForFunction(() => (window as any).__vorlaMetrics?.libraryRequestedMs !== undefined);
+    const m = await page.evaluate(() => (window as any).__vorlaMetrics);
+    expect(m.libraryRequestedMs).toBeGreaterThanOrEqual(m.firstPacksMs);
 
     await drive.click();
     await page.getByTestId('reading-elements').waitFor();

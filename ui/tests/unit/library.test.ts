@@ -205,6 +205,28 @@ describe('search', () => {
     expect(typed.search('bass').elements.length).toBeGreaterThan(0);
   });
 
+  test('a first screenful of hits, then the rest between macrotasks, equals one whole search; keys typed meanwhile drop it', async () => {
+    const index: LibraryIndex = buildIndex(generateLibrary({ packs: 20, elementsPerPack: 50, seed: 7 }));
+    const whole = new Searcher(index).search('a');
+    expect(whole.elements.length).toBeGreaterThan(100);
+
+    const typed = new Searcher(index);
+    const first = typed.search('a', 10);
+    expect(first.complete).toBe(false);
+    expect(first.elements).toEqual(whole.elements.slice(0, 10));
+    expect(first.packs).toEqual(whole.packs);
+    const rest = await typed.finish(first, () => false, 97);
+    expect(rest!.complete).toBe(true);
+    expect(rest!.elements.map((e) => e.id)).toEqual(whole.elements.map((e) => e.id));
+    // The finished result is what the next key narrows.
+    expect(typed.search('ab', 10).elements.map((e) => e.id)).toEqual(new Searcher(index).search('ab').elements.map((e) => e.id));
+
+    const dropped = new Searcher(index);
+    expect(await dropped.finish(dropped.search('e', 5), () => true)).toBeNull();
+    // A search whose hits fit under the limit is whole at once.
+    expect(new Searcher(index).search('a', 1e6).complete).toBe(true);
+  });
+
   test.each([
     [['bass', 'wa'], ['bas'], true],
     [['bass'], ['bass'], true],
