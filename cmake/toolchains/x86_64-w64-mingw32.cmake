@@ -11,10 +11,15 @@ set(CMAKE_RC_COMPILER ${VORLA_MINGW_PREFIX}-windres)
 set(CMAKE_AR ${VORLA_MINGW_PREFIX}-gcc-ar-posix CACHE FILEPATH "")
 set(CMAKE_RANLIB ${VORLA_MINGW_PREFIX}-gcc-ranlib-posix CACHE FILEPATH "")
 
-# Libraries and headers come from the MinGW sysroot (and the prebuilt codec folder, which the
-# build adds to CMAKE_PREFIX_PATH); CMake package configs may also come from the build machine,
+# Libraries and headers come from the MinGW sysroot and the prebuilt codec folder; CMake package configs may also come from the build machine,
 # where Debian keeps JUCE's (its modules are sources, compiled with this toolchain).
 set(CMAKE_FIND_ROOT_PATH /usr/${VORLA_MINGW_PREFIX})
+# The static prefix scripts/windows-deps builds (FLAC, Ogg/Vorbis, libpng, libjpeg, GoogleTest).
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES VORLA_WINDOWS_DEPS)
+if(VORLA_WINDOWS_DEPS)
+  list(APPEND CMAKE_FIND_ROOT_PATH ${VORLA_WINDOWS_DEPS})
+  list(APPEND CMAKE_PREFIX_PATH ${VORLA_WINDOWS_DEPS})
+endif()
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
