@@ -5,9 +5,13 @@
 #include "support/DiagnosticLog.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <deque>
 #include <optional>
 #include <thread>
+#include <unordered_map>
+#include <vector>
 
 namespace alc::platform
 {
@@ -15,44 +19,21 @@ namespace alc::platform
 namespace
 {
     using Clock = std::chrono::steady_clock;
+    using Identity = std::pair<DWORD, std::uint64_t>; // volume serial and file index
 
     constexpr int missingRootRetryMs = 2000;
+    constexpr int cancelWaitMs = 1000;
 
     // Names, not contents: a scan reads only which entries a folder has.
     constexpr DWORD watchedChanges = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME;
 
+    // The library folder sees whole packs arrive; a buffer that overflows only means "changed".
+    constexpr std::size_t rootBufferBytes = 65536;
+    constexpr std::size_t folderBufferBytes = 4096;
+
     void log (const juce::String& message)
     {
         DiagnosticLog::getInstance().log ("[WATCHER] " + message);
-    }
-
-    /** Whether a change at relative (a path below the library folder) is at a level a scan reads:
-        an entry of the library folder, of a pack, of a pack's folders or of a project folder,
-        and not inside a hidden folder below the library folder.
-    */
-    bool isWatchedLevel (std::wstring_view relative)
-    {
-        int level = 1;
-        for (std::size_t start = 0;;)
-        {
-            const auto end = relative.find (L'\\', start);
-            if (end == std::wstring_view::npos)
-                return level <= FolderWatcher::deepestLevel + 1;
-            if (end > start && relative[start] == L'.')
-                return false;
-            start = end + 1;
-            ++level;
-        }
-    }
-
-    /** Which folder a handle is: its volume and file index. */
-    std::optional<std::pair<DWORD, std::uint64_t>> identityOf (HANDLE handle)
-    {
-        BY_HANDLE_FILE_INFORMATION info {};
-        if (! ::GetFileInformationByHandle (handle, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
-            return std::nullopt;
-        return std::pair {info.dwVolumeSerialNumber,
-                          (static_cast<std::uint64_t> (info.nFileIndexHigh) << 32) | info.nFileIndexLow};
     }
 
     HANDLE openFolder (const std::wstring& path, DWORD flags)
@@ -60,45 +41,87 @@ namespace
         return ::CreateFileW (path.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
     }
+
+    std::optional<Identity> identityOf (HANDLE handle)
+    {
+        BY_HANDLE_FILE_INFORMATION info {};
+        if (! ::GetFileInformationByHandle (handle, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+            return std::nullopt;
+        return Identity {info.dwVolumeSerialNumber,
+                         (static_cast<std::uint64_t> (info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    }
+
+    std::optional<Identity> identityAt (const std::wstring& path)
+    {
+        const ScopedHandle folder (openFolder (path, 0));
+        return folder.isValid() ? identityOf (folder.get()) : std::nullopt;
+    }
+
+    bool isFolder (const std::wstring& path)
+    {
+        const auto attributes = ::GetFileAttributesW (path.c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    }
+
+    std::wstring childPath (const std::wstring& folder, std::wstring_view name)
+    {
+        return folder + (folder.back() == L'\\' ? L"" : L"\\") + std::wstring (name);
+    }
 } // namespace
 
-// One watch on the whole tree (ReadDirectoryChangesW with its subtree flag) replaces the Linux
-// watcher's watch per folder, so there is no walk through the folders and no bound on how many
-// are watched; changes below the levels a scan reads are filtered out here.
+// One ReadDirectoryChangesW watch per folder, like the Linux watcher's inotify watches, all on
+// one completion port: a single watch over the whole tree would be simpler, but Wine's misses
+// changes in folders that existed before it began.
 class FolderWatcher::Impl
 {
 public:
     Impl (std::string rootBytes, std::function<void()> changedCallback)
         : root (std::move (rootBytes)),
           changed (std::move (changedCallback)),
-          stop (::CreateEventW (nullptr, TRUE, FALSE, nullptr)),
-          readDone (::CreateEventW (nullptr, TRUE, FALSE, nullptr))
+          port (::CreateIoCompletionPort (INVALID_HANDLE_VALUE, nullptr, 0, 1))
     {
+        // The first walk through the folders happens on the watcher's thread, never the caller's.
         thread = std::thread ([this] { run(); });
     }
 
     ~Impl()
     {
-        ::SetEvent (stop.get());
+        stopping = true;
+        if (port != nullptr)
+            ::PostQueuedCompletionStatus (port, 0, 0, nullptr);
         thread.join();
+        if (port != nullptr)
+            ::CloseHandle (port);
     }
 
 private:
+    struct Watch
+    {
+        std::wstring path;
+        int level = 0;
+        Identity identity;
+        ScopedHandle folder;
+        OVERLAPPED pending {};
+        bool reading = false;
+        std::vector<DWORD> buffer; // DWORD-aligned, as the system requires
+    };
+
     void run()
     {
         const auto path = absoluteWidePath (root);
-        if (! path.has_value() || ! stop.isValid() || ! readDone.isValid())
+        if (! path.has_value() || port == nullptr)
         {
             log ("cannot watch " + juce::String::fromUTF8 (root.data(), (int) root.size()));
-            ::WaitForSingleObject (stop.get(), INFINITE);
+            while (! stopping)
+                std::this_thread::sleep_for (std::chrono::milliseconds (50));
             return;
         }
 
-        // Whatever changed before the watch began went unseen, so its start counts as a change.
-        auto watching = startWatching (*path);
+        // What changed before the first walk was done went unseen, so its end counts as a change.
+        auto rootWatched = watchTree (*path, 0);
         std::optional<Clock::time_point> burstStart = Clock::now(), lastChange = burstStart;
 
-        for (;;)
+        while (! stopping)
         {
             DWORD timeoutMs = INFINITE;
             if (lastChange.has_value())
@@ -107,29 +130,21 @@ private:
                                                  reportTime (*burstStart, *lastChange) - Clock::now())
                                                      .count() +
                                                  1));
-            else if (! watching)
+            else if (! rootWatched)
                 timeoutMs = missingRootRetryMs;
 
-            const HANDLE events[] = {stop.get(), readDone.get()};
-            const auto woken = ::WaitForMultipleObjects (watching ? 2 : 1, events, FALSE, timeoutMs);
-            if (woken == WAIT_OBJECT_0)
+            DWORD bytes = 0;
+            ULONG_PTR key = 0;
+            OVERLAPPED* finished = nullptr;
+            const auto ok = ::GetQueuedCompletionStatus (port, &bytes, &key, &finished, timeoutMs);
+            if (stopping)
                 break;
 
             auto sawChange = false;
-            if (watching && woken == WAIT_OBJECT_0 + 1)
-            {
-                sawChange = readChanges();
-                if (! readNext())
-                {
-                    stopWatching();
-                    watching = false;
-                    sawChange = true;
-                }
-            }
-            else if (! watching && ! lastChange.has_value() && woken == WAIT_TIMEOUT)
-            {
-                sawChange = watching = startWatching (*path);
-            }
+            if (finished != nullptr)
+                sawChange = handleCompletion (*reinterpret_cast<Watch*> (key), ok != 0, bytes);
+            else if (! ok && ! rootWatched && ! lastChange.has_value())
+                sawChange = rootWatched = watchTree (*path, 0);
 
             const auto now = Clock::now();
             if (sawChange)
@@ -144,18 +159,17 @@ private:
             {
                 burstStart.reset();
                 lastChange.reset();
+                rootWatched = dropStaleWatches();
 
-                if (watching && ! isStillAt (*path))
-                {
-                    stopWatching();
-                    watching = false;
-                }
-
-                changed();
+                if (! stopping)
+                    changed();
             }
         }
 
-        stopWatching();
+        for (auto& [key, watch] : watches)
+            retire (std::move (watch));
+        watches.clear();
+        waitForRetired();
     }
 
     static Clock::time_point reportTime (Clock::time_point burstStart, Clock::time_point lastChange)
@@ -164,82 +178,219 @@ private:
                          burstStart + std::chrono::milliseconds (longestDelayMs));
     }
 
-    bool startWatching (const std::wstring& path)
+    /** Takes a finished read; true when it saw a change (or lost changes: the buffer overflowed,
+        or the folder went away). Folders created or moved in are watched at once, so changes
+        inside them are not missed while the burst goes on.
+    */
+    bool handleCompletion (Watch& watch, bool ok, DWORD bytes)
     {
-        folder.reset (openFolder (path, FILE_FLAG_OVERLAPPED));
-        if (! folder.isValid())
+        watch.reading = false;
+        if (isRetired (watch))
             return false;
 
-        if (readNext())
-            return true;
-
-        folder.reset();
-        return false;
-    }
-
-    bool readNext()
-    {
-        ::ResetEvent (readDone.get());
-        pending = {};
-        pending.hEvent = readDone.get();
-        reading = ::ReadDirectoryChangesW (folder.get(), buffer, sizeof (buffer), TRUE, watchedChanges, nullptr,
-                                           &pending, nullptr) != 0;
-        return reading;
-    }
-
-    /** True when the finished read reported a change a scan would see, or lost changes (the
-        buffer overflowed, or the folder went away).
-    */
-    bool readChanges()
-    {
-        DWORD bytes = 0;
-        const auto finished = ::GetOverlappedResult (folder.get(), &pending, &bytes, FALSE);
-        reading = false;
-        if (! finished || bytes == 0)
-            return true;
-
-        auto sawChange = false;
-        for (DWORD offset = 0;;)
+        if (! ok)
         {
-            const auto* record = reinterpret_cast<const FILE_NOTIFY_INFORMATION*> (buffer + offset);
-            const std::wstring_view name (record->FileName, record->FileNameLength / sizeof (WCHAR));
-            sawChange = sawChange || (record->Action != FILE_ACTION_MODIFIED && isWatchedLevel (name));
+            drop (watch);
+            return true;
+        }
 
-            if (record->NextEntryOffset == 0)
-                return sawChange;
-            offset += record->NextEntryOffset;
+        if (bytes == 0)
+        {
+            // The buffer overflowed: the folders below may have changed unseen too.
+            watchTree (watch.path, watch.level);
+        }
+        else
+        {
+            const auto* base = reinterpret_cast<const char*> (watch.buffer.data());
+            for (DWORD offset = 0;;)
+            {
+                const auto* record = reinterpret_cast<const FILE_NOTIFY_INFORMATION*> (base + offset);
+                const std::wstring_view name (record->FileName, record->FileNameLength / sizeof (WCHAR));
+                const auto arrived =
+                    record->Action == FILE_ACTION_ADDED || record->Action == FILE_ACTION_RENAMED_NEW_NAME;
+
+                if (arrived && ! name.empty() && name[0] != L'.' && watch.level < deepestLevel)
+                    if (const auto child = childPath (watch.path, name); isFolder (child))
+                        watchTree (child, watch.level + 1);
+
+                if (record->NextEntryOffset == 0)
+                    break;
+                offset += record->NextEntryOffset;
+            }
+        }
+
+        if (! read (watch))
+            drop (watch);
+        return true;
+    }
+
+    bool read (Watch& watch)
+    {
+        watch.pending = {};
+        watch.reading = ::ReadDirectoryChangesW (watch.folder.get(), watch.buffer.data(),
+                                                 static_cast<DWORD> (watch.buffer.size() * sizeof (DWORD)), FALSE,
+                                                 watchedChanges, nullptr, &watch.pending, nullptr) != 0;
+        return watch.reading;
+    }
+
+    /** Watches folder (at level) and the folders below it down to the deepest level, breadth
+        first, within the bound on watched folders. Returns whether folder itself is watched.
+    */
+    bool watchTree (const std::wstring& folder, int level)
+    {
+        std::deque<std::pair<std::wstring, int>> pending {{folder, level}};
+        auto watchedFirst = false, first = true;
+
+        while (! pending.empty() && ! stopping)
+        {
+            auto [path, depth] = std::move (pending.front());
+            pending.pop_front();
+
+            const auto watched = watch (path, depth);
+            if (first)
+                watchedFirst = watched;
+            first = false;
+
+            if (! watched || depth >= deepestLevel)
+                continue;
+
+            WIN32_FIND_DATAW found {};
+            const auto search = ::FindFirstFileExW (childPath (path, L"*").c_str(), FindExInfoBasic, &found,
+                                                    FindExSearchLimitToDirectories, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+            if (search == INVALID_HANDLE_VALUE)
+                continue;
+
+            do
+            {
+                if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && found.cFileName[0] != L'.')
+                    pending.emplace_back (childPath (path, found.cFileName), depth + 1);
+            } while (::FindNextFileW (search, &found));
+            ::FindClose (search);
+        }
+
+        return watchedFirst;
+    }
+
+    /** True when path is watched (now or already). */
+    bool watch (const std::wstring& path, int level)
+    {
+        if (watches.count (path) != 0)
+            return true;
+
+        if (watches.size() >= maxWatchedFolders)
+        {
+            if (! reportedLimit)
+                log ("watching only the first " + juce::String ((int) maxWatchedFolders) + " folders of " +
+                     juce::String::fromUTF8 (root.data(), (int) root.size()));
+            reportedLimit = true;
+            return false;
+        }
+
+        auto entry = std::make_unique<Watch>();
+        entry->path = path;
+        entry->level = level;
+        entry->folder.reset (openFolder (path, FILE_FLAG_OVERLAPPED));
+        entry->buffer.resize ((level == 0 ? rootBufferBytes : folderBufferBytes) / sizeof (DWORD));
+
+        const auto identity = entry->folder.isValid() ? identityOf (entry->folder.get()) : std::nullopt;
+        if (! identity.has_value() ||
+            ::CreateIoCompletionPort (entry->folder.get(), port, reinterpret_cast<ULONG_PTR> (entry.get()), 0) ==
+                nullptr ||
+            ! read (*entry))
+            return false;
+
+        entry->identity = *identity;
+        watches.emplace (path, std::move (entry));
+        return true;
+    }
+
+    /** Stops watching folders that are no longer where they were watched (moved out of the
+        library, or replaced). Returns whether the library folder itself is still watched.
+    */
+    bool dropStaleWatches()
+    {
+        auto rootStillWatched = false;
+
+        for (auto it = watches.begin(); it != watches.end();)
+        {
+            auto& watch = *it->second;
+            if (identityAt (watch.path) == watch.identity)
+            {
+                rootStillWatched = rootStillWatched || watch.level == 0;
+                ++it;
+                continue;
+            }
+
+            retire (std::move (it->second));
+            it = watches.erase (it);
+        }
+
+        if (! rootStillWatched)
+        {
+            for (auto& [path, watch] : watches)
+                retire (std::move (watch));
+            watches.clear();
+        }
+
+        return rootStillWatched;
+    }
+
+    void drop (Watch& watch)
+    {
+        const auto found = watches.find (watch.path);
+        if (found != watches.end() && found->second.get() == &watch)
+        {
+            retire (std::move (found->second));
+            watches.erase (found);
         }
     }
 
-    void stopWatching()
+    /** A watch whose read may still be under way belongs to the system until the read's
+        completion arrives: it is cancelled and kept until then.
+    */
+    void retire (std::unique_ptr<Watch> watch)
     {
-        if (reading)
-        {
-            // The buffer belongs to the system until the cancelled read has finished.
-            DWORD ignored = 0;
-            ::CancelIoEx (folder.get(), &pending);
-            ::GetOverlappedResult (folder.get(), &pending, &ignored, TRUE);
-            reading = false;
-        }
-        folder.reset();
+        if (! watch->reading)
+            return;
+        ::CancelIoEx (watch->folder.get(), &watch->pending);
+        retired.push_back (std::move (watch));
     }
 
-    /** Whether the library folder's path still names the folder being watched (not moved away,
-        nor replaced).
-    */
-    bool isStillAt (const std::wstring& path)
+    bool isRetired (Watch& watch)
     {
-        const ScopedHandle current (openFolder (path, 0));
-        const auto now = current.isValid() ? identityOf (current.get()) : std::nullopt;
-        return now.has_value() && now == identityOf (folder.get());
+        const auto found =
+            std::find_if (retired.begin(), retired.end(), [&] (const auto& w) { return w.get() == &watch; });
+        if (found == retired.end())
+            return false;
+        retired.erase (found);
+        return true;
+    }
+
+    void waitForRetired()
+    {
+        while (! retired.empty())
+        {
+            DWORD bytes = 0;
+            ULONG_PTR key = 0;
+            OVERLAPPED* finished = nullptr;
+            ::GetQueuedCompletionStatus (port, &bytes, &key, &finished, cancelWaitMs);
+            if (finished == nullptr && ::GetLastError() == WAIT_TIMEOUT)
+                break; // a read that never ends: its memory is left to the process
+            if (finished != nullptr)
+                isRetired (*reinterpret_cast<Watch*> (key));
+        }
+
+        for (auto& watch : retired)
+            watch.release();
     }
 
     const std::string root;
     const std::function<void()> changed;
-    ScopedHandle stop, readDone, folder;
-    OVERLAPPED pending {};
-    bool reading = false;
-    alignas (DWORD) char buffer[65536]; // the most a network share delivers at once
+    const HANDLE port;
+    std::atomic<bool> stopping {false};
+    std::unordered_map<std::wstring, std::unique_ptr<Watch>> watches;
+    std::vector<std::unique_ptr<Watch>> retired;
+    bool reportedLimit = false;
     std::thread thread;
 };
 

@@ -1,5 +1,5 @@
 // A library on Windows, followed from the scan through the JSON and the page back to the files:
-// its paths keep their backslashes, its names are UTF-16 (a cover's with an unpaired surrogate), and
+// its paths keep their backslashes, its names are UTF-16 beyond Latin-1, and
 // every path the page read from the library JSON opens the same file as a cover, as audio, as a
 // render to preview and as the clip to drag.
 
@@ -36,7 +36,7 @@ TEST (WindowsPathRoundTrip, BackslashedWideNamesOpenTheSameFilesThroughTheJsonAn
     const std::wstring id = L"Caf\u00e9 Noir_Am_120_1_0";
     const std::wstring element = L"Bass_R\u00e9sonance+_Am_120_Operator";
     const auto pack = wide_files::widePath (rootFolder) + L"\\" + id;
-    const auto cover = pack + L"\\" + id + L"_Cover\\\u65e5\u672c " + wchar_t (0xd83c) + L" 100%.png";
+    const auto cover = pack + L"\\" + id + L"_Cover\\\u65e5\u672c \U0001F3B5 100%.png";
     const auto clip = pack + L"\\" + id + L"_alc\\" + element + L".alc";
     const auto render = pack + L"\\" + id + L"_Render\\" + element + L"_120.ogg";
 
