@@ -78,7 +78,8 @@ BrowserUnavailableView::BrowserUnavailableView (BrowserProblemText textToShow)
 
 void BrowserUnavailableView::paint (juce::Graphics& g)
 {
-    auto area = getLocalBounds().reduced (32).withSizeKeepingCentre (juce::jmin (560, getWidth() - 64), 200);
+    auto area = getLocalBounds().reduced (32);
+    area = area.withSizeKeepingCentre (juce::jmin (560, area.getWidth()), juce::jmin (200, area.getHeight()));
 
     g.setColour (juce::Colours::white);
     g.setFont (juce::Font (20.0f, juce::Font::bold));
