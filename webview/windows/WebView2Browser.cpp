@@ -9,6 +9,7 @@
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
+#include <limits>
 #include <optional>
 
 #include <shlwapi.h>
@@ -392,6 +393,16 @@ namespace
 
         void respond (WebResourceRequestedEventArgs& args, const ResourceResponse& response)
         {
+            // A memory stream holds at most 4 GB; the page gets the same answer as for a file
+            // that is not there.
+            if (response.body.size() > std::numeric_limits<UINT>::max())
+            {
+                logWebView ("WARNING: an answer of " + juce::String (static_cast<juce::int64> (response.body.size())) +
+                            " bytes is more than the browser takes; answered as missing");
+                respond (args, protocol::makeResourceResponse (std::nullopt, std::nullopt));
+                return;
+            }
+
             ComRef<IStream> body;
             *body.put() = SHCreateMemStream (reinterpret_cast<const BYTE*> (response.body.data()),
                                              static_cast<UINT> (response.body.size()));
