@@ -5,8 +5,13 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#if defined(_WIN32)
+#include "support/WideNames.h"
+#endif
 
 namespace library_fixture
 {
@@ -25,6 +30,41 @@ namespace
     }
 } // namespace
 
+#if defined(_WIN32)
+// Windows names are wide: the bytes are the library's form of them (support/WideNames.h). Bytes
+// that stand for no Windows name make no entry.
+void makeTreeOfBytes (const std::string& rootBytes, const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    const auto wide = [] (const std::string& bytes)
+    {
+        const auto name = alc::wideNameFromBytes (bytes);
+        return name ? std::optional<std::filesystem::path> (std::wstring (name->begin(), name->end())) : std::nullopt;
+    };
+
+    std::error_code ignored;
+    if (const auto root = wide (rootBytes))
+        std::filesystem::create_directories (*root, ignored);
+
+    for (const auto& [relative, content] : entries)
+    {
+        const auto path = wide (rootBytes + "/" + relative);
+        if (! path)
+            continue;
+        if (relative.back() == '/')
+        {
+            std::filesystem::create_directories (*path, ignored);
+            continue;
+        }
+        std::filesystem::create_directories (path->parent_path(), ignored);
+        if (auto* handle = ::_wfopen (path->c_str(), L"wb"))
+        {
+            if (std::fwrite (content.data(), 1, content.size(), handle) != content.size())
+                std::perror ("makeTreeOfBytes");
+            std::fclose (handle);
+        }
+    }
+}
+#else
 void makeTreeOfBytes (const std::string& rootBytes, const std::vector<std::pair<std::string, std::string>>& entries)
 {
     ::mkdir (rootBytes.c_str(), 0755);
@@ -47,6 +87,8 @@ void makeTreeOfBytes (const std::string& rootBytes, const std::vector<std::pair<
         ::close (descriptor);
     }
 }
+
+#endif
 
 void makeTree (const juce::File& root, const std::vector<std::string>& relativePaths)
 {
