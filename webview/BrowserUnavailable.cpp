@@ -14,31 +14,30 @@ BrowserProblemText describeBrowserProblem (BrowserProblem problem, const juce::S
     const auto withDetail = [&detail] (const juce::String& body)
     { return detail.isEmpty() ? body : body + "\n\n(" + detail + ")"; };
 
+    const auto keepWorking = juce::String ("Audio, previews and the saved state keep working meanwhile.");
+
+    // The address stands on a line of its own, so wrapping never breaks it.
     switch (problem)
     {
         case BrowserProblem::runtimeMissing:
             text.title = "Microsoft Edge WebView2 Runtime is not installed";
-            text.body =
-                withDetail ("Vorla Plugin Beta shows its library with the Microsoft Edge WebView2 Runtime. Install the "
-                            "\"Evergreen\" runtime from " +
-                            runtimeDownload +
-                            " (Microsoft's free download), then close and reopen this window. Audio, "
-                            "previews and the saved state keep working meanwhile.");
+            text.body = withDetail ("Vorla Plugin Beta shows its library with the Microsoft Edge WebView2 Runtime. "
+                                    "Install the \"Evergreen\" runtime, Microsoft's free download, from\n" +
+                                    runtimeDownload + "\nthen close and reopen this window. " + keepWorking);
             break;
 
         case BrowserProblem::loaderMissing:
             text.title = "WebView2Loader.dll is missing";
-            text.body = withDetail (
-                "This copy of Vorla Plugin Beta has no WebView2Loader.dll beside its module, so it cannot start "
-                "the Microsoft Edge WebView2 Runtime. Reinstall the plug-in from a complete package. Audio, "
-                "previews and the saved state keep working meanwhile.");
+            text.body = withDetail ("This copy of Vorla Plugin Beta has no WebView2Loader.dll beside its module, so "
+                                    "it cannot start the Microsoft Edge WebView2 Runtime. Reinstall the plug-in from "
+                                    "a complete package. " +
+                                    keepWorking);
             break;
 
         case BrowserProblem::startFailed:
             text.title = "The Microsoft Edge WebView2 Runtime did not start";
-            text.body = withDetail ("Repair or reinstall the Microsoft Edge WebView2 Runtime from " + runtimeDownload +
-                                    ", then close and reopen this window. Audio, previews and the saved state keep "
-                                    "working meanwhile.");
+            text.body = withDetail ("Repair or reinstall the Microsoft Edge WebView2 Runtime from\n" + runtimeDownload +
+                                    "\nthen close and reopen this window. " + keepWorking);
             break;
     }
 
@@ -78,7 +77,8 @@ BrowserUnavailableView::BrowserUnavailableView (BrowserProblemText textToShow)
 
 void BrowserUnavailableView::paint (juce::Graphics& g)
 {
-    auto area = getLocalBounds().reduced (32).withSizeKeepingCentre (juce::jmin (560, getWidth() - 64), 200);
+    auto area = getLocalBounds().reduced (32);
+    area = area.withSizeKeepingCentre (juce::jmin (560, area.getWidth()), juce::jmin (200, area.getHeight()));
 
     g.setColour (juce::Colours::white);
     g.setFont (juce::Font (20.0f, juce::Font::bold));

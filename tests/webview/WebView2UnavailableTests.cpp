@@ -1,6 +1,7 @@
 #include "webview/BrowserUnavailable.h"
 #include "webview/WebBrowserComponent.h"
 #include "webview/windows/EvergreenRuntime.h"
+#include "webview/windows/WebView2Browser.h"
 
 #include "tests/TestUtilities.h"
 
@@ -23,57 +24,104 @@ int countPixelsBrighterThanTheBackground (const juce::Image& image)
     return count;
 }
 
+/** The editor's browser, as the editor configures it, in a window of its own; it goes to the
+    root and is sent an event, as the editor does at once.
+*/
+struct BrowserInWindow
+{
+    BrowserInWindow()
+    {
+        window.setSize (800, 500);
+        window.addAndMakeVisible (browser);
+        browser.setBounds (window.getLocalBounds());
+        window.addToDesktop (0);
+        window.setVisible (true);
+
+        browser.goToURL (Browser::getResourceProviderRoot());
+        browser.emitEventIfBrowserIsVisible ("libraryChanged", juce::var());
+        pumpUntil ([] { return false; }, 300);
+    }
+
+    ~BrowserInWindow() { window.removeFromDesktop(); }
+
+    web::BrowserUnavailableView* message() const
+    {
+        return dynamic_cast<web::BrowserUnavailableView*> (browser.getBackend().getViewComponent());
+    }
+
+    int requests = 0;
+    Browser browser {Browser::Options {}
+                         .withBackend (Browser::Backend::webview2)
+                         .withWinWebView2Options (Browser::WinWebView2 {}
+                                                      .withUserDataFolder (testHome().getChildFile ("browser"))
+                                                      .withBackgroundColour (juce::Colour (0xff151517))
+                                                      .withStatusBarDisabled())
+                         .withNativeIntegrationEnabled()
+                         .withResourceProvider (
+                             [this] (const juce::String&)
+                             {
+                                 ++requests;
+                                 return std::optional<web::Resource>();
+                             })};
+    juce::Component window;
+};
+
+struct ScopedLoader
+{
+    explicit ScopedLoader (const juce::File& loader) { web::setWebView2LoaderForTesting (loader); }
+    ~ScopedLoader() { web::setWebView2LoaderForTesting ({}); }
+};
+
 // Runs where WebView2 cannot: under Wine, or on Windows without the runtime.
 TEST (WebView2Unavailable, WithoutTheRuntimeTheEditorsBrowserShowsWhatToInstall)
 {
     if (web::findInstalledWebView2Runtime().isNotEmpty())
         GTEST_SKIP() << "a WebView2 runtime is installed here";
 
-    int requests = 0;
-    const juce::Colour background (0xff151517);
-    Browser browser (Browser::Options {}
-                         .withBackend (Browser::Backend::webview2)
-                         .withWinWebView2Options (Browser::WinWebView2 {}
-                                                      .withUserDataFolder (testHome().getChildFile ("browser"))
-                                                      .withBackgroundColour (background)
-                                                      .withStatusBarDisabled())
-                         .withNativeIntegrationEnabled()
-                         .withResourceProvider (
-                             [&requests] (const juce::String&)
-                             {
-                                 ++requests;
-                                 return std::optional<web::Resource>();
-                             }));
-
-    juce::Component window;
-    window.setSize (800, 500);
-    window.addAndMakeVisible (browser);
-    browser.setBounds (window.getLocalBounds());
-    window.addToDesktop (0);
-    window.setVisible (true);
-
-    browser.goToURL (Browser::getResourceProviderRoot());
-    browser.emitEventIfBrowserIsVisible ("libraryChanged", juce::var());
-    pumpUntil ([] { return false; }, 300);
-
-    auto* message = dynamic_cast<web::BrowserUnavailableView*> (browser.getBackend().getViewComponent());
+    BrowserInWindow editor;
+    auto* message = editor.message();
     ASSERT_NE (message, nullptr);
-    EXPECT_EQ (message->getParentComponent(), &browser);
+    EXPECT_EQ (message->getParentComponent(), &editor.browser);
     EXPECT_TRUE (message->isShowing());
-    EXPECT_EQ (message->getBounds(), browser.getLocalBounds());
+    EXPECT_EQ (message->getBounds(), editor.browser.getLocalBounds());
     EXPECT_TRUE (message->getText().title.contains ("Microsoft Edge WebView2 Runtime"));
     EXPECT_TRUE (message->getText().body.contains ("https://developer.microsoft.com/microsoft-edge/webview2/"));
 
     // The message is drawn over the editor's background, and follows the browser's size.
-    EXPECT_GT (countPixelsBrighterThanTheBackground (window.createComponentSnapshot (window.getLocalBounds())), 200);
-    browser.setBounds (0, 0, 640, 400);
-    EXPECT_EQ (message->getBounds(), browser.getLocalBounds());
+    EXPECT_GT (
+        countPixelsBrighterThanTheBackground (editor.window.createComponentSnapshot (editor.window.getLocalBounds())),
+        200);
+    editor.browser.setBounds (0, 0, 640, 400);
+    EXPECT_EQ (message->getBounds(), editor.browser.getLocalBounds());
 
-    EXPECT_FALSE (browser.hasPageFinishedLoading());
-    EXPECT_EQ (requests, 0);
+    EXPECT_FALSE (editor.browser.hasPageFinishedLoading());
+    EXPECT_EQ (editor.requests, 0);
     EXPECT_TRUE (loggedText().contains ("[WEBVIEW] no Microsoft Edge WebView2 Runtime is installed"));
+}
 
-    window.removeFromDesktop();
+// The browser's own start: its window, the loader's entry point, and the way back to the
+// message when the loader finds no runtime.
+TEST (WebView2Unavailable, ALoaderThatFindsNoRuntimeLeavesTheSameMessage)
+{
+    const auto standInLoader =
+        juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("StandInWebView2Loader.dll");
+    ASSERT_TRUE (standInLoader.existsAsFile());
+    const ScopedLoader loader (standInLoader);
+
+    BrowserInWindow editor;
+    auto* message = editor.message();
+    ASSERT_NE (message, nullptr);
+    EXPECT_TRUE (message->isShowing());
+    EXPECT_TRUE (message->getText().title.contains ("Microsoft Edge WebView2 Runtime"));
+    EXPECT_TRUE (message->getText().body.contains ("error 0x80070002"));
+
+    // The browser's window went with the failed start: only the message is left.
+    EXPECT_EQ (editor.browser.getNumChildComponents(), 1);
+    EXPECT_EQ (editor.requests, 0);
+
+    const auto log = loggedText();
+    EXPECT_TRUE (log.contains ("[WEBVIEW] starting WebView2 through " + standInLoader.getFullPathName()));
+    EXPECT_TRUE (log.contains ("[WEBVIEW] WebView2 did not start (error 0x80070002)"));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
+#include <limits>
 #include <optional>
 
 #include <shlwapi.h>
@@ -30,12 +31,7 @@ namespace
         return "error 0x" + juce::String::toHexString (static_cast<juce::uint32> (result)).paddedLeft ('0', 8);
     }
 
-    juce::File getLoaderFile()
-    {
-        // Inside a plug-in this is the module (.vst3), so the loader is found in the bundle's
-        // Contents/x86_64-win; in the Standalone and in tests, beside the executable.
-        return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("WebView2Loader.dll");
-    }
+    juce::File loaderOverride;
 
     /** The loader's entry point, or null when the loader is missing or is not one. The library
         stays loaded for the life of the process: browsers made through it may outlive any one
@@ -392,6 +388,16 @@ namespace
 
         void respond (WebResourceRequestedEventArgs& args, const ResourceResponse& response)
         {
+            // A memory stream holds at most 4 GB; the page gets the same answer as for a file
+            // that is not there.
+            if (response.body.size() > std::numeric_limits<UINT>::max())
+            {
+                logWebView ("WARNING: an answer of " + juce::String (static_cast<juce::int64> (response.body.size())) +
+                            " bytes is more than the browser takes; answered as missing");
+                respond (args, protocol::makeResourceResponse (std::nullopt, std::nullopt));
+                return;
+            }
+
             ComRef<IStream> body;
             *body.put() = SHCreateMemStream (reinterpret_cast<const BYTE*> (response.body.data()),
                                              static_cast<UINT> (response.body.size()));
@@ -436,10 +442,25 @@ namespace
     }
 } // namespace
 
+juce::File getWebView2Loader()
+{
+    if (loaderOverride != juce::File())
+        return loaderOverride;
+
+    // Inside a plug-in this is the module (.vst3), so the loader is found in the bundle's
+    // Contents/x86_64-win; in the Standalone and in tests, beside the executable.
+    return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("WebView2Loader.dll");
+}
+
+void setWebView2LoaderForTesting (const juce::File& loader)
+{
+    loaderOverride = loader;
+}
+
 std::unique_ptr<BrowserBackend> createWebView2Browser (PageConnection& connection, const BackendSettings& settings,
                                                        juce::Component& view)
 {
-    const auto loader = getLoaderFile();
+    const auto loader = getWebView2Loader();
     if (auto createEnvironment = findLoaderEntryPoint (loader))
     {
         logWebView ("starting WebView2 through " + loader.getFullPathName());

@@ -15,4 +15,10 @@ namespace web
 std::unique_ptr<BrowserBackend> createWebView2Browser (PageConnection& connection, const BackendSettings& settings,
                                                        juce::Component& view);
 
+/** Where WebView2Loader.dll is looked for: beside the module file (the plug-in's .vst3 module,
+    or the executable). Tests may point it elsewhere; an empty file restores the default.
+*/
+juce::File getWebView2Loader();
+void setWebView2LoaderForTesting (const juce::File& loader);
+
 } // namespace web
