@@ -1,6 +1,7 @@
 #include "tests/library/LibraryFixture.h"
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
@@ -110,6 +111,25 @@ void makeTree (const juce::File& root, const std::vector<std::string>& relativeP
     }
 }
 
+#if defined(_WIN32)
+void backdateTree (const std::string& rootBytes, int secondsAgo)
+{
+    const auto root = alc::wideNameFromBytes (rootBytes);
+    if (! root)
+        return;
+    const std::filesystem::path rootPath (std::wstring (root->begin(), root->end()));
+    const auto then = std::filesystem::file_time_type::clock::now() - std::chrono::seconds (secondsAgo);
+
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator it (rootPath, error), end; ! error && it != end;
+         it.increment (error))
+    {
+        std::error_code ignored;
+        std::filesystem::last_write_time (it->path(), then, ignored);
+    }
+    std::filesystem::last_write_time (rootPath, then, error);
+}
+#else
 void backdateTree (const std::string& rootBytes, int secondsAgo)
 {
     timespec times[2];
@@ -125,6 +145,7 @@ void backdateTree (const std::string& rootBytes, int secondsAgo)
 
     ::utimensat (AT_FDCWD, rootBytes.c_str(), times, AT_SYMLINK_NOFOLLOW);
 }
+#endif
 
 std::string bigPackId (int index)
 {
