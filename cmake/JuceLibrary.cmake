@@ -36,10 +36,13 @@ target_compile_definitions(vorla_juce PUBLIC
   JUCE_USE_FLAC=1
   JUCE_USE_OGGVORBIS=1)
 
-# Debian's JUCE decodes images with the system libraries too.
-pkg_check_modules(VORLA_IMAGE_CODECS REQUIRED IMPORTED_TARGET libpng libjpeg)
+target_link_libraries(vorla_juce PRIVATE juce::juce_recommended_config_flags)
 
-target_link_libraries(vorla_juce
-  PRIVATE juce::juce_recommended_config_flags
-  PUBLIC PkgConfig::VORLA_CODECS PkgConfig::VORLA_IMAGE_CODECS)
+# Debian's JUCE decodes images with the system libraries too.
+if(WIN32)
+  target_link_libraries(vorla_juce PUBLIC vorla_windows_codecs vorla_windows_image_codecs)
+else()
+  pkg_check_modules(VORLA_IMAGE_CODECS REQUIRED IMPORTED_TARGET libpng libjpeg)
+  target_link_libraries(vorla_juce PUBLIC PkgConfig::VORLA_CODECS PkgConfig::VORLA_IMAGE_CODECS)
+endif()
 

@@ -30,7 +30,8 @@ constexpr double maxStretchFactor = 4.0;
     its start and its start after its end, so the result joins itself as the loop did.
 
     Nothing comes back when the plan is outside maxStretchFactor or pitchScale, when memory runs
-    out, or when stop is raised; it is checked between chunks of work.
+    out, or when stop is raised; it is checked between chunks of work. A build without Rubber
+    Band (Windows) never returns anything.
 */
 std::optional<juce::AudioBuffer<float>> stretchLoop (const juce::AudioBuffer<float>& loop, juce::int64 loopFrames,
                                                      double sampleRate, const StretchPlan& plan,

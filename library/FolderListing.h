@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FolderEntries.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -39,13 +41,7 @@ public:
     };
 
     /** Whether the folder could be listed, and if not, why. */
-    enum class Status
-    {
-        listed,
-        missing,
-        notAFolder,
-        unreadable
-    };
+    using Status = platform::FolderReadStatus;
 
     /** Lists the folder; when listedFolders is given, notes the folder and the modification time
         it had before its entries were read (a change after that shows as a newer time).
@@ -61,8 +57,10 @@ public:
     Status status() const { return folderStatus; }
 
 private:
+    class Collector;
+
     void add (std::string_view name, bool isFolder);
-    void reserveFor (const char* records, long bytes);
+    void reserve (std::size_t count, std::size_t nameBytes);
     void finish();
 
     struct Span
@@ -76,11 +74,6 @@ private:
     std::vector<Entry> sortedEntries;
     Status folderStatus = Status::listed;
 };
-
-/** The modification time (ns since the epoch) of the folder at path, links followed; empty when
-    there is no folder there now.
-*/
-std::optional<std::int64_t> folderModificationTime (const std::string& folderPath);
 
 /** The full path of a child, as juce::File::getChildFile would give it for a plain name. */
 std::string childPath (const std::string& folderPath, std::string_view name);

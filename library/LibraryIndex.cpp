@@ -73,7 +73,7 @@ namespace
         if (recorded != PackFolderStamp::absent && recorded >= trustedBefore)
             return false;
 
-        return folderModificationTime (folderPath).value_or (PackFolderStamp::absent) == recorded;
+        return platform::folderModificationTime (folderPath).value_or (PackFolderStamp::absent) == recorded;
     }
 
     bool isUnchanged (const PackFolderStamp& stamp, const std::string& packPath, std::int64_t trustedBefore)

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,9 +31,9 @@ public:
     bool setPosition (juce::int64 newPosition) override;
 
 private:
-    RegularFileInputStream (int descriptor, juce::int64 length);
+    RegularFileInputStream (std::intptr_t nativeFile, juce::int64 length);
 
-    int fd;
+    std::intptr_t file; // a descriptor on Linux, a HANDLE on Windows
     juce::int64 totalLength;
     juce::int64 position = 0;
 };

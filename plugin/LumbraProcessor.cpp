@@ -5,6 +5,7 @@
 #include "engine/RenderTempos.h"
 #include "engine/Volume.h"
 #include "platform/HostProcess.h"
+#include "platform/UserFolders.h"
 #include "plugin/PluginIdentity.h"
 #include "plugin/ProjectState.h"
 #include "support/DiagnosticLog.h"
@@ -81,7 +82,7 @@ void LumbraProcessor::replaceContentProvider (const std::string& path)
 
 juce::File LumbraProcessor::defaultLibraryFolder()
 {
-    return juce::File::getSpecialLocation (juce::File::userMusicDirectory).getChildFile ("Lumbra/Library");
+    return alc::platform::userMusicFolder().getChildFile ("Lumbra").getChildFile ("Library");
 }
 
 const juce::String LumbraProcessor::getName() const

@@ -2,6 +2,7 @@
 
 #include "platform/OperatingSystem.h"
 #include "platform/SharedLogFile.h"
+#include "platform/UserFolders.h"
 #include "plugin/PluginIdentity.h"
 #include "support/NumberFormat.h"
 
@@ -42,7 +43,7 @@ DiagnosticLog& DiagnosticLog::getInstance()
 
 juce::File DiagnosticLog::getLumbraFolder()
 {
-    return juce::File::getSpecialLocation (juce::File::userMusicDirectory).getChildFile ("Lumbra");
+    return platform::userMusicFolder().getChildFile ("Lumbra");
 }
 
 juce::String DiagnosticLog::formatTimestamp (juce::Time time)

@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/RegularFile.h"
+#include "platform/UserFolders.h"
 #include "support/DiagnosticLog.h"
 #include "support/JsonNesting.h"
 #include "support/Utf8.h"
@@ -77,8 +78,7 @@ FavouritesStore::~FavouritesStore()
 
 juce::File FavouritesStore::defaultFile()
 {
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-        .getChildFile ("VorlaPluginBeta/favourites.json");
+    return platform::userApplicationDataFolder().getChildFile ("VorlaPluginBeta").getChildFile ("favourites.json");
 }
 
 juce::var FavouritesStore::toVar() const

@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/RegularFile.h"
+#include "platform/UserFolders.h"
 #include "support/DiagnosticLog.h"
 
 UserSettings::UserSettings()
@@ -17,8 +18,7 @@ UserSettings::UserSettings (juce::File file)
 
 juce::File UserSettings::defaultSettingsFile()
 {
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-        .getChildFile ("VorlaPluginBeta/settings.json");
+    return alc::platform::userApplicationDataFolder().getChildFile ("VorlaPluginBeta").getChildFile ("settings.json");
 }
 
 void UserSettings::load()

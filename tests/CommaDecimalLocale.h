@@ -12,6 +12,22 @@
 class CommaDecimalLocale
 {
 public:
+#if defined(_WIN32)
+    // Windows keeps a locale per thread once asked to; its C runtime names German "German_Germany".
+    CommaDecimalLocale()
+        : previousMode (_configthreadlocale (_ENABLE_PER_THREAD_LOCALE))
+    {
+        if (const char* current = std::setlocale (LC_ALL, nullptr))
+            std::snprintf (previous, sizeof (previous), "%s", current);
+        std::setlocale (LC_ALL, "German_Germany.1252");
+    }
+
+    ~CommaDecimalLocale()
+    {
+        std::setlocale (LC_ALL, previous);
+        _configthreadlocale (previousMode);
+    }
+#else
     CommaDecimalLocale()
         : german (newlocale (LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t> (nullptr)))
     {
@@ -27,6 +43,7 @@ public:
             freelocale (german);
         }
     }
+#endif
 
     /** Whether printf now writes a comma; false when the locale is not installed. */
     bool active() const
@@ -40,6 +57,11 @@ public:
     CommaDecimalLocale& operator= (const CommaDecimalLocale&) = delete;
 
 private:
+#if defined(_WIN32)
+    int previousMode;
+    char previous[256] = "C";
+#else
     locale_t german;
     locale_t previous = LC_GLOBAL_LOCALE;
+#endif
 };

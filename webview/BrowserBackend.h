@@ -46,6 +46,7 @@ struct BackendSettings
     juce::String pageStartScript;
     juce::File dataFolder;
     juce::Colour backgroundColour;
+    bool statusBarDisabled = false;
 };
 
 /** The engine behind a WebBrowserComponent: either the real browser in its helper process, or

@@ -98,7 +98,11 @@ juce::String makeEmitScript (const juce::String& eventId, const juce::String& pa
 juce::var makeInitialisationData (const juce::StringArray& nativeFunctionNames)
 {
     auto* data = new juce::DynamicObject();
+#if JUCE_WINDOWS
+    data->setProperty ("__juce__platform", juce::Array<juce::var> {juce::var ("windows")});
+#else
     data->setProperty ("__juce__platform", juce::Array<juce::var> {juce::var ("linux")});
+#endif
 
     juce::Array<juce::var> functions;
     for (const auto& name : nativeFunctionNames)

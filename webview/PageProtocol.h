@@ -36,8 +36,8 @@ juce::String makeEmitScript (const juce::String& eventId, const juce::String& pa
 
 /** The script run at the start of every page: window.__JUCE__ with postMessage, backend
     (addEventListener, removeEventListener, emitEvent, emitByBackend) and initialisationData
-    (__juce__platform ["linux"], __juce__functions, and empty relay lists). postMessageCall is the expression that
-    takes the JSON text to the native side, with the text as `message`.
+    (__juce__platform ["linux"] or ["windows"], __juce__functions, and empty relay lists). postMessageCall is the
+   expression that takes the JSON text to the native side, with the text as `message`.
 */
 juce::String makePageStartScript (const juce::StringArray& nativeFunctionNames, const juce::String& postMessageCall);
 

@@ -3,7 +3,12 @@
 #include "webview/BrowserBackend.h"
 #include "webview/RequestWorkers.h"
 #include "webview/StandInBrowser.h"
+
+#if JUCE_WINDOWS
+#include "webview/windows/WebView2Browser.h"
+#else
 #include "webview/linux/HelperBrowser.h"
+#endif
 
 #include "support/DiagnosticLog.h"
 
@@ -256,6 +261,12 @@ private:
 //==============================================================================
 namespace
 {
+#if JUCE_WINDOWS
+    constexpr auto postMessageCall = protocol::webView2PostMessageCall;
+#else
+    constexpr auto postMessageCall = protocol::webKitPostMessageCall;
+#endif
+
     std::unique_ptr<BrowserBackend> createBackend (const WebBrowserComponent::Options& options,
                                                    PageConnection& connection, const BackendSettings& settings,
                                                    juce::Component& view)
@@ -263,7 +274,11 @@ namespace
         if (StandInBrowser::isEnabledForAllBrowsers() || options.getBackend() == WebBrowserComponent::Backend::standIn)
             return std::make_unique<StandInBrowser> (connection, settings);
 
+#if JUCE_WINDOWS
+        return createWebView2Browser (connection, settings, view);
+#else
         return createHelperBrowser (connection, settings, view);
+#endif
     }
 } // namespace
 
@@ -280,10 +295,10 @@ WebBrowserComponent::WebBrowserComponent (const Options& optionsToUse)
 
     BackendSettings settings;
     if (options.getNativeIntegrationsEnabled())
-        settings.pageStartScript = protocol::makePageStartScript (
-            bridge->getNativeFunctionNames(), "window.webkit.messageHandlers.__JUCE__.postMessage(message)");
+        settings.pageStartScript = protocol::makePageStartScript (bridge->getNativeFunctionNames(), postMessageCall);
     settings.dataFolder = options.getWinWebView2Options().getUserDataFolder();
     settings.backgroundColour = options.getWinWebView2Options().getBackgroundColour();
+    settings.statusBarDisabled = options.getWinWebView2Options().getIsStatusBarDisabled();
 
     backend = createBackend (options, *bridge, settings, *this);
     bridge->setBackend (backend.get());

@@ -19,10 +19,12 @@ class BrowserBackend;
     of JUCE 8's browser, so a page written for JUCE 8 runs unchanged (window.__JUCE__).
 
     On Linux the page runs in a small helper process (GTK 3 + WebKitGTK) whose window is embedded
-    here through XEmbed; without a browser (tests, or while StandInBrowser::ScopedEnable lives) a
-    stand-in back end plays the page's part. Event listeners and native functions run on the
-    message thread; the resource provider runs on a few threads of the component's own, so a
-    request that reads the disk never holds up the host, and must be safe to call from them.
+    here through XEmbed. On Windows it runs in Microsoft Edge WebView2, which knows the root as
+    https://juce.backend/ (see VirtualHost.h); without the runtime the component shows what to
+    install. Without a browser (tests, or while StandInBrowser::ScopedEnable lives) a stand-in
+    back end plays the page's part. Event listeners and native functions run on the message
+    thread; the resource provider runs on a few threads of the component's own, so a request
+    that reads the disk never holds up the host, and must be safe to call from them.
 */
 class WebBrowserComponent : public juce::Component
 {
@@ -30,7 +32,7 @@ public:
     using Resource = web::Resource;
 
     /** Which browser engine shows the page. On Linux every real back end is WebKitGTK in the
-        helper process; standIn runs no browser at all (see StandInBrowser).
+        helper process, on Windows WebView2; standIn runs no browser at all (see StandInBrowser).
     */
     enum class Backend
     {
@@ -40,7 +42,7 @@ public:
         standIn
     };
 
-    /** Process settings named after WebView2's; on Linux the user-data folder becomes WebKit's
+    /** WebView2's process settings; on Linux the user-data folder becomes WebKit's
         data and cache folder and the background colour fills the view until the page paints.
         The status bar does not exist there and is ignored.
     */

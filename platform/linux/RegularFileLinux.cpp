@@ -31,25 +31,15 @@ std::unique_ptr<RegularFileInputStream> RegularFileInputStream::open (const std:
     return std::unique_ptr<RegularFileInputStream> (new RegularFileInputStream (descriptor, info.st_size));
 }
 
-RegularFileInputStream::RegularFileInputStream (int descriptor, juce::int64 length)
-    : fd (descriptor),
+RegularFileInputStream::RegularFileInputStream (std::intptr_t descriptor, juce::int64 length)
+    : file (descriptor),
       totalLength (length)
 {
 }
 
 RegularFileInputStream::~RegularFileInputStream()
 {
-    ::close (fd);
-}
-
-juce::int64 RegularFileInputStream::getTotalLength()
-{
-    return totalLength;
-}
-
-bool RegularFileInputStream::isExhausted()
-{
-    return position >= totalLength;
+    ::close (static_cast<int> (file));
 }
 
 int RegularFileInputStream::read (void* destBuffer, int maxBytesToRead)
@@ -62,7 +52,8 @@ int RegularFileInputStream::read (void* destBuffer, int maxBytesToRead)
 
     while (total < maxBytesToRead)
     {
-        const auto got = ::pread (fd, destination + total, static_cast<size_t> (maxBytesToRead - total), position);
+        const auto got = ::pread (static_cast<int> (file), destination + total,
+                                  static_cast<size_t> (maxBytesToRead - total), position);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
@@ -73,43 +64,6 @@ int RegularFileInputStream::read (void* destBuffer, int maxBytesToRead)
     }
 
     return total;
-}
-
-juce::int64 RegularFileInputStream::getPosition()
-{
-    return position;
-}
-
-bool RegularFileInputStream::setPosition (juce::int64 newPosition)
-{
-    position = juce::jlimit<juce::int64> (0, totalLength, newPosition);
-    return true;
-}
-
-std::optional<std::vector<std::byte>> readRegularFile (const std::string& pathBytes, std::size_t maxBytes)
-{
-    auto stream = RegularFileInputStream::open (pathBytes);
-    if (stream == nullptr)
-        return std::nullopt;
-
-    const auto length = stream->getTotalLength();
-    if (length < 0 || static_cast<juce::uint64> (length) > maxBytes)
-        return std::nullopt;
-
-    std::vector<std::byte> bytes (static_cast<std::size_t> (length));
-    std::size_t done = 0;
-
-    // read() takes an int count: large files are read in pieces.
-    while (done < bytes.size())
-    {
-        const auto piece = static_cast<int> (std::min<std::size_t> (bytes.size() - done, 1 << 30));
-        const auto got = stream->read (bytes.data() + done, piece);
-        if (got <= 0)
-            return std::nullopt;
-        done += static_cast<std::size_t> (got);
-    }
-
-    return bytes;
 }
 
 } // namespace alc::platform

@@ -12,7 +12,8 @@ TEST (BuiltBundle, TheVst3FindsTheUiFolderInsideItsBundle)
     const auto ui = findUiFolder (module);
     EXPECT_TRUE (ui.isDirectory());
     EXPECT_EQ (ui, module.getParentDirectory().getParentDirectory().getChildFile ("Resources/ui"));
-    EXPECT_TRUE (ui.getFullPathName().endsWith (".vst3/Contents/Resources/ui"));
+    EXPECT_TRUE (ui.getFullPathName().endsWith (
+        juce::String (".vst3/Contents/Resources/ui").replace ("/", juce::File::getSeparatorString())));
 }
 
 TEST (BuiltBundle, TheStandaloneFindsTheBuildsUiFolderDirectlyAndThroughItsLink)

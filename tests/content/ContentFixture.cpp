@@ -38,7 +38,9 @@ Tree createTree (const juce::File& base)
     tree.render = write (tree.pack.getChildFile (id + "_Render/Bass_Wobble_Fm_140_Wavetable_120.ogg"), "ogg bytes");
     tree.plusNamedRender = write (tree.pack.getChildFile (id + "_Render/Bass+Wobble_120.ogg"), "plus ogg bytes");
     tree.fifoRender = tree.pack.getChildFile (id + "_Render/Bass_Wobble_Fm_140_Wavetable_133.ogg");
+#if ! defined(_WIN32) // no FIFOs in a Windows folder
     ::mkfifo (tree.fifoRender.getFullPathName().toRawUTF8(), 0600);
+#endif
     tree.unlistedImage = write (tree.pack.getChildFile ("cover.png"), "unlisted image bytes");
     tree.unlistedAudio = write (tree.pack.getChildFile ("loose_120.ogg"), "unlisted ogg bytes");
     write (tree.pack.getChildFile (id + "_Cover/page.html"), "<script>unlisted</script>");

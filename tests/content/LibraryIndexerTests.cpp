@@ -47,6 +47,9 @@ juce::File manyPacks()
 }
 } // namespace
 
+// Latin-1 names and chmod-locked folders are Linux's; the Windows listing's failures are checked by the platform
+// layer's file tests.
+#if ! defined(_WIN32)
 TEST (LibraryIndexer, AFolderThatCannotBeIndexedFailsWithItsReasonAndAnEmptyLibrary)
 {
     const auto base = testing_utilities::freshFolder ("indexer failures");
@@ -96,6 +99,7 @@ TEST (LibraryIndexer, AFolderThatCannotBeIndexedFailsWithItsReasonAndAnEmptyLibr
 
     ::chmod (bytesOf (locked).c_str(), 0755);
 }
+#endif
 
 TEST (LibraryIndexer, AReadyIndexSaysHowManyPacksAndNoReason)
 {

@@ -111,6 +111,8 @@ TEST_F (LoopCacheTest, EachHostRateAndRenderTempoIsALoopOfItsOwn)
         }
 }
 
+// Times put back to the nanosecond with utimensat: POSIX only.
+#if ! defined(_WIN32)
 TEST_F (LoopCacheTest, AChangedFileIsNeverServedStale)
 {
     // Rewritten in place with the same size and its old modification time put back, and then
@@ -157,6 +159,7 @@ TEST_F (LoopCacheTest, AChangedFileIsNeverServedStale)
     EXPECT_EQ (opens->load(), 3);
     EXPECT_EQ (afterReplace->audio.getSample (1, 30000), replacement.getSample (1, 30000));
 }
+#endif
 
 TEST_F (LoopCacheTest, AFailedOrCancelledLoadLeavesNothingCached)
 {

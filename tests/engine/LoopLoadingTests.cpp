@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#if ! defined(_WIN32)
 #include <sys/resource.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -337,6 +339,7 @@ constexpr bool underSanitizer = true;
 constexpr bool underSanitizer = false;
 #endif
 
+#if ! defined(_WIN32)
 /** Caps this process's address space for its lifetime, so a large allocation fails for sure. */
 class AddressSpaceCap
 {
@@ -356,8 +359,11 @@ public:
 private:
     rlimit previous {};
 };
+#endif
 } // namespace
 
+// An address-space limit (RLIMIT_AS) makes the large allocation fail for sure: POSIX only.
+#if ! defined(_WIN32)
 TEST_F (LoopLoadingTest, ARefusedOrUnaffordableRenderLeavesThePlayingPreviewAlone)
 {
     const auto playing =
@@ -391,7 +397,11 @@ TEST_F (LoopLoadingTest, ARefusedOrUnaffordableRenderLeavesThePlayingPreviewAlon
     EXPECT_EQ (engine.getWaveformPeaks(), peaks);
     EXPECT_GT (processBlock (engine, 512, nullptr).getMagnitude (0, 0, 512), 0.0f);
 }
+#endif
 
+// Latin-1 names, FIFOs and /dev devices are Linux's; the Windows platform layer's file tests open only regular files
+// there.
+#if ! defined(_WIN32)
 TEST_F (LoopLoadingTest, OpensOnlyRegularFilesNamedByAnyBytes)
 {
     // A Latin-1 name, as packs unzipped from Windows archives carry: its bytes are not UTF-8.
@@ -426,6 +436,7 @@ TEST_F (LoopLoadingTest, OpensOnlyRegularFilesNamedByAnyBytes)
         EXPECT_TRUE (refused.get()) << path;
     }
 }
+#endif
 
 TEST_F (LoopLoadingTest, AStopRaisedMidDecodeGivesUpWithinAChunk)
 {

@@ -96,6 +96,8 @@ TEST_F (PreviewCommandTest, BouncesAPreviewSyncedToAPlayingTransport)
     EXPECT_TRUE (result.output.contains ("[SYNC_DIAG] FIRST | ppq=8.010667 |")) << result.output;
 }
 
+// Pitch-keeping previews need Rubber Band, which Windows builds lack.
+#if ! defined(_WIN32)
 TEST_F (PreviewCommandTest, BouncesAPreviewThatKeepsItsPitchInAnotherKey)
 {
     // At 100 BPM the nearest render is the 120 one, its 220 Hz tone stretched rather than slowed
@@ -120,6 +122,7 @@ TEST_F (PreviewCommandTest, BouncesAPreviewThatKeepsItsPitchInAnotherKey)
         runLumbra ({"preview", "--renders", fullRenders, "--out", out.getFullPathName(), "--transpose", "3"}).exitCode,
         2);
 }
+#endif
 
 TEST_F (PreviewCommandTest, FailsWhenNothingCanBePlayed)
 {

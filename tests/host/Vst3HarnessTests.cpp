@@ -7,7 +7,7 @@
 
 namespace
 {
-const juce::File bundle {VORLA_VST3_BUNDLE};
+const juce::File plugin {VORLA_VST3_PLUGIN};
 
 struct Vst3Harness : ::testing::Test
 {
@@ -15,9 +15,9 @@ struct Vst3Harness : ::testing::Test
     {
         juce::VST3PluginFormat format;
         juce::OwnedArray<juce::PluginDescription> found;
-        format.findAllTypesForFile (found, bundle.getFullPathName());
+        format.findAllTypesForFile (found, plugin.getFullPathName());
         if (found.size() != 1)
-            ADD_FAILURE() << "expected one plug-in class in " << bundle.getFullPathName();
+            ADD_FAILURE() << "expected one plug-in class in " << plugin.getFullPathName();
         return found.isEmpty() ? juce::PluginDescription() : *found[0];
     }
 
@@ -61,7 +61,7 @@ struct Vst3Harness : ::testing::Test
 
     void SetUp() override
     {
-        ASSERT_TRUE (bundle.isDirectory()) << bundle.getFullPathName();
+        ASSERT_TRUE (plugin.exists()) << plugin.getFullPathName();
         manager.addFormat (new juce::VST3PluginFormat());
     }
 

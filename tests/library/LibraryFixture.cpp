@@ -1,12 +1,18 @@
 #include "tests/library/LibraryFixture.h"
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#if defined(_WIN32)
+#include "support/WideNames.h"
+#endif
 
 namespace library_fixture
 {
@@ -25,6 +31,41 @@ namespace
     }
 } // namespace
 
+#if defined(_WIN32)
+// Windows names are wide: the bytes are the library's form of them (support/WideNames.h). Bytes
+// that stand for no Windows name make no entry.
+void makeTreeOfBytes (const std::string& rootBytes, const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    const auto wide = [] (const std::string& bytes)
+    {
+        const auto name = alc::wideNameFromBytes (bytes);
+        return name ? std::optional<std::filesystem::path> (std::wstring (name->begin(), name->end())) : std::nullopt;
+    };
+
+    std::error_code ignored;
+    if (const auto root = wide (rootBytes))
+        std::filesystem::create_directories (*root, ignored);
+
+    for (const auto& [relative, content] : entries)
+    {
+        const auto path = wide (rootBytes + "/" + relative);
+        if (! path)
+            continue;
+        if (relative.back() == '/')
+        {
+            std::filesystem::create_directories (*path, ignored);
+            continue;
+        }
+        std::filesystem::create_directories (path->parent_path(), ignored);
+        if (auto* handle = ::_wfopen (path->c_str(), L"wb"))
+        {
+            if (std::fwrite (content.data(), 1, content.size(), handle) != content.size())
+                std::perror ("makeTreeOfBytes");
+            std::fclose (handle);
+        }
+    }
+}
+#else
 void makeTreeOfBytes (const std::string& rootBytes, const std::vector<std::pair<std::string, std::string>>& entries)
 {
     ::mkdir (rootBytes.c_str(), 0755);
@@ -48,6 +89,8 @@ void makeTreeOfBytes (const std::string& rootBytes, const std::vector<std::pair<
     }
 }
 
+#endif
+
 void makeTree (const juce::File& root, const std::vector<std::string>& relativePaths)
 {
     root.createDirectory();
@@ -68,6 +111,25 @@ void makeTree (const juce::File& root, const std::vector<std::string>& relativeP
     }
 }
 
+#if defined(_WIN32)
+void backdateTree (const std::string& rootBytes, int secondsAgo)
+{
+    const auto root = alc::wideNameFromBytes (rootBytes);
+    if (! root)
+        return;
+    const std::filesystem::path rootPath (std::wstring (root->begin(), root->end()));
+    const auto then = std::filesystem::file_time_type::clock::now() - std::chrono::seconds (secondsAgo);
+
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator it (rootPath, error), end; ! error && it != end;
+         it.increment (error))
+    {
+        std::error_code ignored;
+        std::filesystem::last_write_time (it->path(), then, ignored);
+    }
+    std::filesystem::last_write_time (rootPath, then, error);
+}
+#else
 void backdateTree (const std::string& rootBytes, int secondsAgo)
 {
     timespec times[2];
@@ -83,6 +145,7 @@ void backdateTree (const std::string& rootBytes, int secondsAgo)
 
     ::utimensat (AT_FDCWD, rootBytes.c_str(), times, AT_SYMLINK_NOFOLLOW);
 }
+#endif
 
 std::string bigPackId (int index)
 {

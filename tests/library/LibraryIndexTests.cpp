@@ -112,6 +112,8 @@ TEST (LibraryIndex, FullIndexIsTheScannersLibraryWithAStampPerPack)
     EXPECT_EQ (generated.subfolders[2].relativePath.rfind (bigPackId (0) + "_alc/", 0), 0u);
 }
 
+// Symbolic link loops: Linux only (Wine cannot make links).
+#if ! defined(_WIN32)
 TEST (LibraryIndex, RootThatCannotBeReadSaysWhy)
 {
     const auto folder = testing_utilities::freshFolder ("index-roots");
@@ -140,6 +142,7 @@ TEST (LibraryIndex, RootThatCannotBeReadSaysWhy)
 
     EXPECT_STREQ (alc::scanFailureName (alc::ScanFailure::notAFolder), "notAFolder");
 }
+#endif
 
 TEST (LibraryIndex, StopEndsTheScanBetweenPacks)
 {
@@ -209,6 +212,7 @@ TEST (LibraryIndex, RescanReadsOnlyChangedPacksAndMatchesAFullScan)
                  .moveFileTo (pack (root, 1).getChildFile ("_Author_Other.txt"));
          },
          1, nothing},
+#if ! defined(_WIN32)
         {"a linked render folder appears",
          [] (const juce::File& root) { root.getChildFile ("parked").moveFileTo (root.getChildFile ("renders")); }, 1,
          [packFolder] (const juce::File& root)
@@ -218,6 +222,7 @@ TEST (LibraryIndex, RescanReadsOnlyChangedPacksAndMatchesAFullScan)
              ::symlink (rootOf (root.getChildFile ("renders")).c_str(),
                         rootOf (packFolder (root, 2, "_Render")).c_str());
          }},
+#endif
     };
 
     for (const auto& c : cases)
@@ -242,6 +247,8 @@ TEST (LibraryIndex, RescanReadsOnlyChangedPacksAndMatchesAFullScan)
     }
 }
 
+// Times put back to the nanosecond with utimensat: POSIX only.
+#if ! defined(_WIN32)
 TEST (LibraryIndex, ChangeThatKeepsTheFolderTimeIsSeenWhileTheTimeIsRecent)
 {
     // A file system that keeps coarse times can give a folder the same time before and after a
@@ -262,6 +269,7 @@ TEST (LibraryIndex, ChangeThatKeepsTheFolderTimeIsSeenWhileTheTimeIsRecent)
     expectSameAsFullScan (rescan, rootOf (root));
     EXPECT_EQ (rescan.packsRead, 2u);
 }
+#endif
 
 TEST (LibraryIndex, PreviousIndexOfAnotherRootIsNotUsed)
 {

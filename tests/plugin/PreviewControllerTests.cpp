@@ -383,6 +383,8 @@ TEST (PreviewController, ATempoCrossingPreparesTheNewRenderAheadAndComesBackToTh
     EXPECT_EQ (opened->size(), 2u) << "each render was decoded once";
 }
 
+// Pitch-keeping previews need Rubber Band, which Windows builds lack.
+#if ! defined(_WIN32)
 TEST (PreviewController, APreviewKeepingItsPitchIsStretchedForTheHostTempoAndAgainWhenItChanges)
 {
     // A full 32 beats at 120 BPM, mono at the host's rate.
@@ -422,3 +424,4 @@ TEST (PreviewController, APreviewKeepingItsPitchIsStretchedForTheHostTempoAndAga
     controller.notifyHostTempo (133.0);
     EXPECT_FALSE (controller.needsRestretch());
 }
+#endif

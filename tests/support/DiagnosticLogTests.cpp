@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+#include "platform/OperatingSystem.h"
+#else
 #include <sys/utsname.h>
+#endif
 
 using alc::DiagnosticLog;
 using testing_utilities::readBytes;
@@ -169,11 +173,17 @@ TEST (DiagnosticLogHeader, NamesPluginMachineAndJuce)
     EXPECT_EQ (lines[0], "");
     EXPECT_TRUE (lines[1].startsWith ("=== Session started ") && lines[1].endsWith (" ==="));
     EXPECT_EQ (lines[2], "[SYSTEM] Plugin: Vorla Plugin Beta v0.3.31");
-    // The system's name and its kernel's release, which tells one Linux from another.
+    // The system's name and its release: the kernel's on Linux, which tells one Linux from
+    // another; Windows's own numbers there.
+#if defined(_WIN32)
+    const auto release = alc::platform::operatingSystemRelease();
+#else
     struct utsname names;
     ASSERT_EQ (::uname (&names), 0);
-    EXPECT_TRUE (lines[3].startsWith ("[SYSTEM] OS: " + juce::SystemStats::getOperatingSystemName() + " " +
-                                      names.release + " | CPU: "))
+    const juce::String release (names.release);
+#endif
+    EXPECT_TRUE (lines[3].startsWith ("[SYSTEM] OS: " + juce::SystemStats::getOperatingSystemName() + " " + release +
+                                      " | CPU: "))
         << lines[3];
     EXPECT_TRUE (lines[3].contains (" cores) | RAM: ") && lines[3].contains (" MB | JUCE: "));
 

@@ -33,6 +33,7 @@ std::string fileWith (const std::vector<std::string>& entries)
     return R"({"version": 1, "favourites": [)" + list + "]}";
 }
 
+#if ! defined(_WIN32)
 ino_t inodeOf (const juce::File& file)
 {
     struct stat info
@@ -40,6 +41,7 @@ ino_t inodeOf (const juce::File& file)
     };
     return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 ? info.st_ino : 0;
 }
+#endif
 } // namespace
 
 TEST (FavouritesStore, DefaultFileSitsBesideTheSettings)
@@ -185,6 +187,8 @@ TEST (FavouritesStore, TheFileNeverGrowsPastItsSizeBound)
     EXPECT_EQ (FavouritesStore (file).getAll(), store.getAll()) << "what was written reads back whole";
 }
 
+// Hard links and inode numbers: POSIX. On Windows the replacement is checked by the platform layer's file tests.
+#if ! defined(_WIN32)
 TEST (FavouritesStore, EachWriteReplacesTheFileWholeAndLeavesNothingBehind)
 {
     const auto file = favouritesFileIn ("atomic");
@@ -208,6 +212,7 @@ TEST (FavouritesStore, EachWriteReplacesTheFileWholeAndLeavesNothingBehind)
     EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2)
         << "no temporary file is left";
 }
+#endif
 
 TEST (FavouritesStore, AFailedWriteIsLoggedAndKeepsTheListInMemory)
 {

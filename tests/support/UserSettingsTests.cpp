@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
+
+#if ! defined(_WIN32)
+#include <sys/resource.h>
+#include <sys/wait.h>
+#endif
 
 namespace
 {
@@ -157,6 +161,8 @@ TEST (UserSettings, ValuesWithQuotesEscapesAndAnyScriptComeBackAsSaved)
     EXPECT_EQ (reloaded.language, "");
 }
 
+// A child process with a file size limit stands for a full disk: fork and RLIMIT_FSIZE are POSIX.
+#if ! defined(_WIN32)
 TEST (UserSettings, AWriteThatFailsPartWayLeavesTheGoodFileAsItWas)
 {
     const auto folder = testing_utilities::freshFolder ("full-disk");
@@ -189,6 +195,7 @@ TEST (UserSettings, AWriteThatFailsPartWayLeavesTheGoodFileAsItWas)
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1) << "no temporary file left";
     EXPECT_EQ (UserSettings (file).theme, "light");
 }
+#endif
 
 TEST (UserSettings, ASaveThatCannotWriteSaysSoInTheLog)
 {
@@ -216,13 +223,17 @@ TEST (UserSettings, AnOversizedDeepOrSpecialFileIsIgnoredWithoutReadingIt)
     const auto deep = folder.getChildFile ("deep.json");
     deep.replaceWithText (std::string (60000, '[') + std::string (60000, ']'), false, false, "\n");
 
-    const auto fifo = folder.getChildFile ("fifo.json");
-    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
-
     const auto notUtf8 = folder.getChildFile ("latin1.json");
     notUtf8.replaceWithData ("{\"theme\": \"caf\xe9\"}", 17);
 
-    for (const auto& file : {huge, deep, fifo, notUtf8})
+    std::vector<juce::File> files {huge, deep, notUtf8};
+#if ! defined(_WIN32) // no FIFOs in a Windows folder
+    const auto fifo = folder.getChildFile ("fifo.json");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    files.push_back (fifo);
+#endif
+
+    for (const auto& file : files)
     {
         const UserSettings settings (file);
         EXPECT_EQ (settings.theme, "dark") << file.getFileName();
