@@ -61,7 +61,7 @@ FolderReadStatus readFolderEntries (const std::string& folderPath, FolderEntryRe
     if (modifiedNsBefore != nullptr)
         *modifiedNsBefore = std::nullopt;
 
-    const auto folder = absoluteWidePath (folderPath);
+    const auto folder = widePath (folderPath);
     if (! folder.has_value())
         return FolderReadStatus::unreadable;
 
@@ -104,7 +104,7 @@ FolderReadStatus readFolderEntries (const std::string& folderPath, FolderEntryRe
 
 std::optional<std::int64_t> folderModificationTime (const std::string& folderPath)
 {
-    const auto folder = absoluteWidePath (folderPath);
+    const auto folder = widePath (folderPath);
     const auto facts = folder.has_value() ? factsOf (*folder) : std::nullopt;
     if (! facts.has_value() || ! facts->isFolder)
         return std::nullopt;

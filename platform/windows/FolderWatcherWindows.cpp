@@ -108,7 +108,7 @@ private:
 
     void run()
     {
-        const auto path = absoluteWidePath (root);
+        const auto path = widePath (root);
         if (! path.has_value() || port == nullptr)
         {
             log ("cannot watch " + juce::String::fromUTF8 (root.data(), (int) root.size()));

@@ -24,14 +24,18 @@ namespace
     }
 } // namespace
 
-std::optional<std::wstring> absoluteWidePath (std::string_view pathBytes)
+std::optional<std::wstring> widePath (std::string_view pathBytes)
 {
     const auto name = wideNameFromBytes (pathBytes);
     if (! name.has_value())
         return std::nullopt;
+    return std::wstring (name->begin(), name->end());
+}
 
-    std::wstring path (name->begin(), name->end());
-    if (! isAbsolute (path))
+std::optional<std::wstring> absoluteWidePath (std::string_view pathBytes)
+{
+    auto path = widePath (pathBytes);
+    if (! path.has_value() || ! isAbsolute (*path))
         return std::nullopt;
     return path;
 }

@@ -16,6 +16,11 @@ namespace alc::platform
 */
 std::optional<std::wstring> absoluteWidePath (std::string_view pathBytes);
 
+/** The wide path the bytes stand for, absolute or relative to the current folder; nothing when
+    they stand for no Windows name.
+*/
+std::optional<std::wstring> widePath (std::string_view pathBytes);
+
 /** The bytes the library keeps for a wide name. */
 std::string pathBytesFromWide (std::wstring_view name);
 
