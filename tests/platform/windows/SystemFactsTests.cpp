@@ -1,5 +1,6 @@
 // What the plug-in sets and reads of the system around it on Windows.
 
+#include "platform/BackgroundThread.h"
 #include "platform/BrowserEnvironment.h"
 #include "platform/OperatingSystem.h"
 #include "platform/UserFolders.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <thread>
 
 namespace
 {
@@ -45,4 +47,20 @@ TEST (WindowsSystemFacts, TheReleaseIsNumbersAndTheUserFoldersAreTheUsersOwn)
     EXPECT_TRUE (juce::File::isAbsolutePath (music.getFullPathName())) << music.getFullPathName();
     EXPECT_TRUE (juce::File::isAbsolutePath (settings.getFullPathName())) << settings.getFullPathName();
     EXPECT_NE (music, settings);
+}
+
+TEST (WindowsBackgroundThread, OnlyTheCallingThreadGivesWay)
+{
+    const auto before = ::GetThreadPriority (::GetCurrentThread());
+    int yielded = THREAD_PRIORITY_ERROR_RETURN;
+    std::thread worker (
+        [&]
+        {
+            alc::platform::yieldToForegroundWork();
+            yielded = ::GetThreadPriority (::GetCurrentThread());
+        });
+    worker.join();
+    EXPECT_LT (yielded, THREAD_PRIORITY_NORMAL);
+    EXPECT_NE (yielded, THREAD_PRIORITY_ERROR_RETURN);
+    EXPECT_EQ (::GetThreadPriority (::GetCurrentThread()), before);
 }
