@@ -33,6 +33,23 @@ struct SlowLoad
         return watch->bytesRead >= 4 * chunkBytes;
     }
 
+    /** Plays a short render through the controller's job queue, as a play after the slow load
+        would; true once it has loaded.
+    */
+    bool playSomethingElse (alc::PreviewController& controller) const
+    {
+        const auto small =
+            audio_fixtures::writeWav (folder.getChildFile ("small.wav"), audio_fixtures::makeNoise (2, 3000), 44100.0);
+        juce::WaitableEvent loaded;
+        controller.addJob (
+            [&]
+            {
+                controller.loadRenders ({{120, small.getFullPathName().toStdString()}});
+                loaded.signal();
+            });
+        return loaded.wait (5000);
+    }
+
     static constexpr juce::int64 chunkBytes = alc::framesPerChunk * 2 * (juce::int64) sizeof (float);
 
     juce::File folder = testing_utilities::freshFolder ("slow-load");
@@ -156,16 +173,7 @@ TEST (PreviewController, CancelStopsTheRunningLoadWithinAChunkAndLaterLoadsRun)
     EXPECT_FALSE (controller.isPlaying());
 
     // The stop was meant for that load only.
-    const auto small =
-        audio_fixtures::writeWav (load.folder.getChildFile ("small.wav"), audio_fixtures::makeNoise (2, 3000), 44100.0);
-    juce::WaitableEvent loaded;
-    controller.addJob (
-        [&]
-        {
-            controller.loadRenders ({{120, small.getFullPathName().toStdString()}});
-            loaded.signal();
-        });
-    ASSERT_TRUE (loaded.wait (5000));
+    ASSERT_TRUE (load.playSomethingElse (controller));
     EXPECT_TRUE (controller.isPlaying());
 }
 
@@ -237,8 +245,8 @@ TEST (LoadThread, CancelDropsBackgroundJobsToo)
     HeldLoadThread held;
     held.thread.replaceBackgroundJobs ({held.job ("prefetch")});
     held.thread.addJob (held.job ("play"));
-    held.released.signal();
-    held.thread.cancelJobs (2000);
+    // Cancelled while the first job still holds the thread, so nothing queued can have started.
+    held.thread.cancelJobs (0);
     held.thread.addJob (held.job ("after"));
 
     EXPECT_EQ (held.runUntil ("after"), (std::vector<std::string> {"after"}));
@@ -314,16 +322,7 @@ TEST (PreviewController, APlayOvertakesARunningPrefetchWhichIsNotKept)
     controller.prefetch ({load.renders});
     ASSERT_TRUE (load.waitUntilDecoding());
 
-    const auto small =
-        audio_fixtures::writeWav (load.folder.getChildFile ("small.wav"), audio_fixtures::makeNoise (2, 3000), 44100.0);
-    juce::WaitableEvent loaded;
-    controller.addJob (
-        [&]
-        {
-            controller.loadRenders ({{120, small.getFullPathName().toStdString()}});
-            loaded.signal();
-        });
-    ASSERT_TRUE (loaded.wait (5000));
+    ASSERT_TRUE (load.playSomethingElse (controller));
 
     EXPECT_TRUE (controller.isPlaying());
     EXPECT_TRUE (load.watch->destroyed.load()) << "the prefetch had given up";
