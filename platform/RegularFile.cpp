@@ -5,6 +5,34 @@
 namespace alc::platform
 {
 
+RegularFileInputStream::RegularFileInputStream (std::intptr_t nativeFile, juce::int64 length)
+    : file (nativeFile),
+      totalLength (length)
+{
+}
+
+int RegularFileInputStream::read (void* destBuffer, int maxBytesToRead)
+{
+    if (maxBytesToRead <= 0)
+        return 0;
+
+    auto* destination = static_cast<char*> (destBuffer);
+    int total = 0;
+
+    // A file may hand over fewer bytes than asked for in one read without being at its end.
+    while (total < maxBytesToRead)
+    {
+        const auto got = readAt (file, destination + total, maxBytesToRead - total, position);
+        if (got <= 0)
+            break;
+
+        total += static_cast<int> (got);
+        position += got;
+    }
+
+    return total;
+}
+
 juce::int64 RegularFileInputStream::getTotalLength()
 {
     return totalLength;

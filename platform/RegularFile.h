@@ -33,6 +33,9 @@ public:
 private:
     RegularFileInputStream (std::intptr_t nativeFile, juce::int64 length);
 
+    /** One read of up to maxBytes at offset: the bytes read, 0 at the end, negative on an error. */
+    static juce::int64 readAt (std::intptr_t nativeFile, char* destination, int maxBytes, juce::int64 offset);
+
     std::intptr_t file; // a descriptor on Linux, a HANDLE on Windows
     juce::int64 totalLength;
     juce::int64 position = 0;

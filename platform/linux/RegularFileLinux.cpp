@@ -31,39 +31,20 @@ std::unique_ptr<RegularFileInputStream> RegularFileInputStream::open (const std:
     return std::unique_ptr<RegularFileInputStream> (new RegularFileInputStream (descriptor, info.st_size));
 }
 
-RegularFileInputStream::RegularFileInputStream (std::intptr_t descriptor, juce::int64 length)
-    : file (descriptor),
-      totalLength (length)
-{
-}
-
 RegularFileInputStream::~RegularFileInputStream()
 {
     ::close (static_cast<int> (file));
 }
 
-int RegularFileInputStream::read (void* destBuffer, int maxBytesToRead)
+juce::int64 RegularFileInputStream::readAt (std::intptr_t nativeFile, char* destination, int maxBytes,
+                                            juce::int64 offset)
 {
-    if (maxBytesToRead <= 0)
-        return 0;
-
-    auto* destination = static_cast<char*> (destBuffer);
-    int total = 0;
-
-    while (total < maxBytesToRead)
+    for (;;)
     {
-        const auto got = ::pread (static_cast<int> (file), destination + total,
-                                  static_cast<size_t> (maxBytesToRead - total), position);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-
-        total += static_cast<int> (got);
-        position += got;
+        const auto got = ::pread (static_cast<int> (nativeFile), destination, static_cast<size_t> (maxBytes), offset);
+        if (got >= 0 || errno != EINTR)
+            return static_cast<juce::int64> (got);
     }
-
-    return total;
 }
 
 } // namespace alc::platform

@@ -31,43 +31,23 @@ std::unique_ptr<RegularFileInputStream> RegularFileInputStream::open (const std:
         new RegularFileInputStream (reinterpret_cast<std::intptr_t> (handle.release()), size.QuadPart));
 }
 
-RegularFileInputStream::RegularFileInputStream (std::intptr_t nativeFile, juce::int64 length)
-    : file (nativeFile),
-      totalLength (length)
-{
-}
-
 RegularFileInputStream::~RegularFileInputStream()
 {
     ::CloseHandle (reinterpret_cast<HANDLE> (file));
 }
 
-int RegularFileInputStream::read (void* destBuffer, int maxBytesToRead)
+juce::int64 RegularFileInputStream::readAt (std::intptr_t nativeFile, char* destination, int maxBytes,
+                                            juce::int64 offset)
 {
-    if (maxBytesToRead <= 0)
-        return 0;
+    // An offset in the OVERLAPPED record makes a read at a position, as pread does.
+    OVERLAPPED at {};
+    at.Offset = static_cast<DWORD> (offset & 0xffffffff);
+    at.OffsetHigh = static_cast<DWORD> (offset >> 32);
 
-    auto* destination = static_cast<char*> (destBuffer);
-    int total = 0;
-
-    while (total < maxBytesToRead)
-    {
-        // An offset in the OVERLAPPED record makes a read at a position, as pread does.
-        OVERLAPPED at {};
-        at.Offset = static_cast<DWORD> (position & 0xffffffff);
-        at.OffsetHigh = static_cast<DWORD> (position >> 32);
-
-        DWORD got = 0;
-        if (! ::ReadFile (reinterpret_cast<HANDLE> (file), destination + total,
-                          static_cast<DWORD> (maxBytesToRead - total), &got, &at) ||
-            got == 0)
-            break;
-
-        total += static_cast<int> (got);
-        position += got;
-    }
-
-    return total;
+    DWORD got = 0;
+    if (! ::ReadFile (reinterpret_cast<HANDLE> (nativeFile), destination, static_cast<DWORD> (maxBytes), &got, &at))
+        return -1;
+    return static_cast<juce::int64> (got);
 }
 
 } // namespace alc::platform
