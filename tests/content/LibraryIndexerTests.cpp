@@ -188,7 +188,19 @@ TEST (LibraryIndexer, PacksAddedRemovedOrRenamedWhileItRunsArePublishedWithoutAs
              return true;
          }},
         {"renamed", [&] { return added.moveFileTo (renamed); }},
-        {"removed", [&] { return renamed.deleteRecursively(); }},
+        {"removed",
+         [&]
+         {
+#if defined(_WIN32)
+             // Where a deleted folder stays until its last handle closes (Wine; Windows before its
+             // POSIX delete semantics), the watcher's handle on a subfolder can fail the pack's
+             // removal as not empty. The watcher lets go of deleted folders at its next report,
+             // so a second try succeeds, as Explorer's does.
+             return pumpUntil ([&] { return renamed.deleteRecursively(); }, 10000);
+#else
+             return renamed.deleteRecursively();
+#endif
+         }},
     };
 
     for (const auto& [what, change] : changes)

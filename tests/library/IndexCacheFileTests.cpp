@@ -20,13 +20,19 @@ alc::LibraryIndex indexedLibrary (const juce::File& root)
     library_fixture::writeBigLibrary (root, 2, shape);
 
     const auto rootBytes = root.getFullPathName().toStdString();
-    library_fixture::makeTreeOfBytes (
-        rootBytes, {
-                       {"Caf\xe9_Am_120_1_0/_Genre_Nu_Disco.txt", ""},
-                       {"Caf\xe9_Am_120_1_0/Caf\xe9_Am_120_1_0_alc/Pi\xf1o_Keys_Am_120.alc", ""},
-                       {"Caf\xe9_Am_120_1_0/Caf\xe9_Am_120_1_0_alc/Sub Project/Sub_Bass.alc", ""},
-                       {"Caf\xe9_Am_120_1_0/Caf\xe9_Am_120_1_0_Render/Pi\xf1o_Keys_Am_120_98.ogg", ""},
-                   });
+#if defined(_WIN32)
+    // Unpaired surrogates (U+DCE9, U+DCF1): the Windows names that are no UTF-8 text.
+    const std::string e = "\xed\xb3\xa9", n = "\xed\xb3\xb1";
+#else
+    const std::string e = "\xe9", n = "\xf1";
+#endif
+    const auto id = "Caf" + e + "_Am_120_1_0";
+    library_fixture::makeTreeOfBytes (rootBytes, {
+                                                     {id + "/_Genre_Nu_Disco.txt", ""},
+                                                     {id + "/" + id + "_alc/Pi" + n + "o_Keys_Am_120.alc", ""},
+                                                     {id + "/" + id + "_alc/Sub Project/Sub_Bass.alc", ""},
+                                                     {id + "/" + id + "_Render/Pi" + n + "o_Keys_Am_120_98.ogg", ""},
+                                                 });
 
     auto result = alc::indexLibrary (rootBytes, noControl);
     EXPECT_EQ (result.failure, alc::ScanFailure::none);
@@ -133,7 +139,13 @@ TEST (IndexCacheFile, FileLivesInTheUsersCacheFolderAndIsReplacedWhenDamaged)
     const auto rootBytes = index.library.rootPath;
 
     const auto file = alc::indexCacheFile (rootBytes);
+#if defined(_WIN32)
+    // The local application data as the shell names it, whatever XDG_CACHE_HOME says (the test
+    // main sets it on every platform).
+    const auto cacheHome = juce::File::getSpecialLocation (juce::File::windowsLocalAppData);
+#else
     const auto cacheHome = juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_CACHE_HOME", {}));
+#endif
     EXPECT_EQ (file.getParentDirectory(), cacheHome.getChildFile ("VorlaPluginBeta/library-index"));
     EXPECT_NE (alc::indexCacheFile (rootBytes + "2"), file);
     EXPECT_FALSE (alc::readIndexCache (rootBytes).has_value());
