@@ -11,7 +11,8 @@ namespace
 {
 const alc::ScanControl noControl;
 
-/** A small library with every kind of entry the cache keeps, names that are not UTF-8 among them. */
+/** A small library with every kind of entry the cache keeps, names that are not UTF-8 among them
+    (non-ASCII ones on Windows). */
 alc::LibraryIndex indexedLibrary (const juce::File& root)
 {
     library_fixture::PackShape shape;
@@ -21,8 +22,9 @@ alc::LibraryIndex indexedLibrary (const juce::File& root)
 
     const auto rootBytes = root.getFullPathName().toStdString();
 #if defined(_WIN32)
-    // Unpaired surrogates (U+DCE9, U+DCF1): the Windows names that are no UTF-8 text.
-    const std::string e = "\xed\xb3\xa9", n = "\xed\xb3\xb1";
+    // Non-ASCII names, which Windows keeps as UTF-16 (the names there that are no UTF-8 text hold
+    // unpaired surrogates, which Wine cannot store; the scanner's tests read those).
+    const std::string e = "\xc3\xa9", n = "\xc3\xb1";
 #else
     const std::string e = "\xe9", n = "\xf1";
 #endif
@@ -70,6 +72,19 @@ TEST (IndexCacheFile, RoundTripKeepsTheIndexExactly)
     const auto decoded = alc::decodeIndexCache (bytes, index.library.rootPath);
     ASSERT_TRUE (decoded.has_value());
     expectSameIndex (*decoded, index);
+
+    // A root that is no UTF-8 text is kept by its bytes too: Latin-1 on Linux, an unpaired
+    // surrogate (U+DCE8) on Windows.
+#if defined(_WIN32)
+    const std::string eGrave = "\xed\xb3\xa8";
+#else
+    const std::string eGrave = "\xe8";
+#endif
+    alc::LibraryIndex oddRoot;
+    oddRoot.library.rootPath = root.getChildFile ("Biblioth").getFullPathName().toStdString() + eGrave + "que";
+    const auto oddRootBytes = alc::encodeIndexCache (oddRoot);
+    ASSERT_FALSE (oddRootBytes.empty());
+    EXPECT_TRUE (alc::decodeIndexCache (oddRootBytes, oddRoot.library.rootPath).has_value());
 }
 
 TEST (IndexCacheFile, RefusesWhatIsNotThisRootsIndexOfThisVersion)
@@ -148,6 +163,10 @@ TEST (IndexCacheFile, FileLivesInTheUsersCacheFolderAndIsReplacedWhenDamaged)
 #endif
     EXPECT_EQ (file.getParentDirectory(), cacheHome.getChildFile ("VorlaPluginBeta/library-index"));
     EXPECT_NE (alc::indexCacheFile (rootBytes + "2"), file);
+
+    // On Windows that folder is the (scratch) profile's own, where an earlier run may have kept
+    // this fixture's index.
+    file.deleteFile();
     EXPECT_FALSE (alc::readIndexCache (rootBytes).has_value());
 
     ASSERT_TRUE (alc::writeIndexCache (rootBytes, index));

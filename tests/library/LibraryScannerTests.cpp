@@ -8,6 +8,10 @@
 
 #include <algorithm>
 
+#if defined(_WIN32)
+#include "platform/windows/Win32.h"
+#endif
+
 namespace
 {
 using library_fixture::makeTree;
@@ -254,6 +258,10 @@ TEST (LibraryScanner, ReadsMetadataCoverAndNonAsciiNames)
 TEST (LibraryScanner, KeepsNamesThatAreNotUtf8AsTheirBytes)
 {
 #if defined(_WIN32)
+    // Wine keeps names as UTF-8 on the Linux file system below it, so it cannot store these.
+    if (::GetProcAddress (::GetModuleHandleW (L"ntdll.dll"), "wine_get_version") != nullptr)
+        GTEST_SKIP() << "Wine cannot make names with unpaired surrogates, which Windows can";
+
     // Windows names are UTF-16: the ones no UTF-8 text can carry hold unpaired surrogates, here
     // U+DCE9, U+DCFC and U+DCE8, which the library keeps as their WTF-8 bytes.
     const std::string e = "\xed\xb3\xa9", u = "\xed\xb3\xbc", eGrave = "\xed\xb3\xa8";
