@@ -1,5 +1,7 @@
 #include "platform/UserFolders.h"
 
+#include "support/Utf8.h"
+
 #include <cstdlib>
 
 namespace alc::platform
@@ -17,13 +19,11 @@ juce::File userApplicationDataFolder()
 
 juce::File userCacheFolder()
 {
-    const auto* configured = std::getenv ("XDG_CACHE_HOME");
-    const auto text = juce::String (juce::CharPointer_UTF8 (configured != nullptr ? configured : ""));
-
-    // The XDG rules ignore a relative setting.
-    if (text.isNotEmpty() && juce::File::isAbsolutePath (text) &&
-        juce::CharPointer_UTF8::isValidString (configured, -1))
-        return juce::File (text);
+    // The XDG rules ignore a relative setting; one that is no UTF-8 text names no folder
+    // juce::File can reach.
+    if (const char* configured = std::getenv ("XDG_CACHE_HOME"); configured != nullptr && isValidUtf8 (configured))
+        if (const auto text = juce::String::fromUTF8 (configured); juce::File::isAbsolutePath (text))
+            return juce::File (text);
 
     return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".cache");
 }

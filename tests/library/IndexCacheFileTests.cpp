@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace
 {
 const alc::ScanControl noControl;
@@ -182,4 +184,24 @@ TEST (IndexCacheFile, FileLivesInTheUsersCacheFolderAndIsReplacedWhenDamaged)
     ASSERT_TRUE (alc::writeIndexCache (rootBytes, index));
     EXPECT_TRUE (alc::readIndexCache (rootBytes).has_value());
 }
+
+// The XDG rules for the cache folder: Linux only (Windows asks the shell).
+#if ! defined(_WIN32)
+TEST (IndexCacheFile, WithoutAnAbsoluteUtf8CacheHomeTheFileIsInDotCache)
+{
+    const auto saved = juce::SystemStats::getEnvironmentVariable ("XDG_CACHE_HOME", {});
+    const auto expected = testing_utilities::testHome().getChildFile (".cache/VorlaPluginBeta/library-index");
+
+    for (const char* setting : {"relative/cache", "", "/tmp/caf\xe9"})
+    {
+        ::setenv ("XDG_CACHE_HOME", setting, 1);
+        EXPECT_EQ (alc::indexCacheFile ("/music").getParentDirectory(), expected) << setting;
+    }
+    ::unsetenv ("XDG_CACHE_HOME");
+    EXPECT_EQ (alc::indexCacheFile ("/music").getParentDirectory(), expected) << "(unset)";
+
+    ::setenv ("XDG_CACHE_HOME", saved.toRawUTF8(), 1);
+}
+#endif
+
 } // namespace
