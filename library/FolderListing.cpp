@@ -90,6 +90,11 @@ std::string childPath (const std::string& folderPath, std::string_view name)
     return path;
 }
 
+bool isPathSeparator (char c)
+{
+    return c == '/' || c == static_cast<char> (juce::File::getSeparatorChar());
+}
+
 bool matchesSuffixPattern (std::string_view name, std::string_view suffix)
 {
     if (name.size() < suffix.size())

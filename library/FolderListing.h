@@ -78,6 +78,11 @@ private:
 /** The full path of a child, as juce::File::getChildFile would give it for a plain name. */
 std::string childPath (const std::string& folderPath, std::string_view name);
 
+/** Whether the system reads c as a separator of a path's names: '/' everywhere, and '\\' as well
+    on Windows, where childPath joins names with it.
+*/
+bool isPathSeparator (char c);
+
 /** A listing pattern "*<suffix>" matched without regard to ASCII case, as listings on every
     platform match their wildcards.
 */

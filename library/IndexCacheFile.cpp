@@ -25,8 +25,17 @@ namespace
     // many records ahead of reading them.
     constexpr std::size_t reserveLimit = 4096;
 
+    /** Where the next separator of path lies at or after start (npos for none). */
+    std::size_t findSeparator (std::string_view path, std::size_t start = 0)
+    {
+        const auto found =
+            std::find_if (path.begin() + static_cast<std::ptrdiff_t> (start), path.end(), isPathSeparator);
+        return found == path.end() ? std::string_view::npos : static_cast<std::size_t> (found - path.begin());
+    }
+
     /** A relative path of one or up to maxParts names, each a real name: not empty, not "." or
-        "..", without NUL bytes. Only such paths are ever joined to a folder of the library.
+        "..", without NUL bytes. Only such paths are ever joined to a folder of the library. Every
+        separator the system reads counts, so on Windows a '/' cannot hide a ".." inside a name.
     */
     bool isRelativePathOf (std::string_view path, int maxParts)
     {
@@ -38,7 +47,7 @@ namespace
 
         for (;;)
         {
-            const auto end = path.find ('/', start);
+            const auto end = findSeparator (path, start);
             const auto part = path.substr (start, end == std::string_view::npos ? std::string_view::npos : end - start);
 
             if (part.empty() || part == "." || part == ".." || part.find ('\0') != std::string_view::npos ||
@@ -54,8 +63,8 @@ namespace
 
     std::string_view lastPart (std::string_view path)
     {
-        const auto slash = path.rfind ('/');
-        return slash == std::string_view::npos ? path : path.substr (slash + 1);
+        const auto separator = std::find_if (path.rbegin(), path.rend(), isPathSeparator);
+        return path.substr (static_cast<std::size_t> (path.rend() - separator));
     }
 
     class Writer
@@ -171,7 +180,7 @@ namespace
     std::optional<std::string_view> pathBelow (const std::string& path, const std::string& folder, int maxParts)
     {
         if (path.size() <= folder.size() + 1 || path.compare (0, folder.size(), folder) != 0 ||
-            path[folder.size()] != '/')
+            path[folder.size()] != static_cast<char> (juce::File::getSeparatorChar()))
             return std::nullopt;
 
         const auto below = std::string_view (path).substr (folder.size() + 1);
@@ -305,7 +314,7 @@ namespace
             std::size_t renderCount;
 
             if (! reader.text (clip) || ! isRelativePathOf (clip, 2) || ! reader.number (hasProjectFolder) ||
-                hasProjectFolder > 1 || (hasProjectFolder == 1 && clip.find ('/') == std::string_view::npos) ||
+                hasProjectFolder > 1 || (hasProjectFolder == 1 && findSeparator (clip) == std::string_view::npos) ||
                 ! reader.count (renderCount, 2))
                 return false;
 

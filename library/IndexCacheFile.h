@@ -38,8 +38,9 @@ std::optional<LibraryIndex> decodeIndexCache (std::string_view bytes, const std:
 /** The checksum a cache file ends with, over everything between its version and the checksum. */
 std::uint64_t indexCacheChecksum (std::string_view body);
 
-/** Where the index of rootBytes is kept: "$XDG_CACHE_HOME/VorlaPluginBeta/library-index/<hash of
-    the root's bytes>" (~/.cache when XDG_CACHE_HOME is not an absolute path).
+/** Where the index of rootBytes is kept: "VorlaPluginBeta/library-index/<hash of the root's
+    bytes>" in the user's cache folder (platform::userCacheFolder: %LOCALAPPDATA% on Windows,
+    $XDG_CACHE_HOME or ~/.cache on Linux).
 */
 juce::File indexCacheFile (const std::string& rootBytes);
 

@@ -4,9 +4,8 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/RegularFile.h"
+#include "platform/UserFolders.h"
 #include "support/DiagnosticLog.h"
-
-#include <cstdlib>
 
 namespace alc
 {
@@ -30,24 +29,11 @@ namespace
 
         return juce::String::toHexString (static_cast<juce::int64> (hash)).paddedLeft ('0', 16);
     }
-
-    juce::File cacheFolder()
-    {
-        const auto* configured = std::getenv ("XDG_CACHE_HOME");
-        const auto text = juce::String (juce::CharPointer_UTF8 (configured != nullptr ? configured : ""));
-
-        // The XDG rules ignore a relative setting.
-        if (text.isNotEmpty() && juce::File::isAbsolutePath (text) &&
-            juce::CharPointer_UTF8::isValidString (configured, -1))
-            return juce::File (text);
-
-        return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".cache");
-    }
 } // namespace
 
 juce::File indexCacheFile (const std::string& rootBytes)
 {
-    return cacheFolder()
+    return platform::userCacheFolder()
         .getChildFile ("VorlaPluginBeta")
         .getChildFile ("library-index")
         .getChildFile (hashOfRoot (rootBytes));

@@ -1,6 +1,7 @@
 #include "library/PackReading.h"
 
 #include "library/CoverImage.h"
+#include "library/FolderListing.h"
 #include "library/PackElements.h"
 #include "library/PackMetadata.h"
 #include "library/PackRenders.h"
@@ -12,15 +13,34 @@
 namespace alc
 {
 
+namespace
+{
+    /** Whether the bytes name a path from the top of the file system: "/..." everywhere, and on
+        Windows also "X:\..." and "\\server\...".
+    */
+    bool isAbsolutePathBytes (const std::string& path)
+    {
+        if (path.front() == '/')
+            return true;
+
+        if (juce::File::getSeparatorChar() != '\\')
+            return false;
+
+        const auto isLetter = [] (char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+        return (path.size() >= 3 && isLetter (path[0]) && path[1] == ':' && isPathSeparator (path[2])) ||
+               (path.size() >= 2 && path[0] == '\\' && path[1] == '\\');
+    }
+} // namespace
+
 std::optional<std::string> libraryFolderPath (const std::string& rootPath)
 {
     if (rootPath.empty())
         return std::nullopt;
 
-    // A root that is no UTF-8 text never reaches juce::String, which assumes well-formed input;
-    // only an absolute one is read, as it is.
+    // A root that is no UTF-8 text (on Windows: a name with an unpaired surrogate) never reaches
+    // juce::String, which assumes well-formed input; only an absolute one is read, as it is.
     if (! isValidUtf8 (rootPath))
-        return rootPath.front() == '/' ? std::optional<std::string> (rootPath) : std::nullopt;
+        return isAbsolutePathBytes (rootPath) ? std::optional<std::string> (rootPath) : std::nullopt;
 
     const auto text = juce::String::fromUTF8 (rootPath.data(), static_cast<int> (rootPath.size()));
     const auto folder = juce::File::isAbsolutePath (text)

@@ -16,4 +16,10 @@ juce::File userMusicFolder();
 */
 juce::File userApplicationDataFolder();
 
+/** The folder for the user's files that can be made again (caches): the local application data
+    on Windows (%LOCALAPPDATA%, which does not roam with the profile); on Linux $XDG_CACHE_HOME
+    when it is an absolute path in UTF-8, otherwise ~/.cache, as the XDG rules say.
+*/
+juce::File userCacheFolder();
+
 } // namespace alc::platform

@@ -15,4 +15,9 @@ juce::File userApplicationDataFolder()
     return knownFolder (FOLDERID_RoamingAppData);
 }
 
+juce::File userCacheFolder()
+{
+    return knownFolder (FOLDERID_LocalAppData);
+}
+
 } // namespace alc::platform

@@ -9,7 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
 #include <thread>
+
+#if defined(_WIN32)
+#include "platform/windows/Win32.h"
+#endif
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -194,6 +199,15 @@ TEST (LibraryIndexer, PacksAddedRemovedOrRenamedWhileItRunsArePublishedWithoutAs
     for (const auto& [what, change] : changes)
     {
         SCOPED_TRACE (what);
+#if defined(_WIN32)
+        // Wine keeps a deleted folder until its last handle closes, as Windows did before its
+        // POSIX delete semantics, and does not say a folder is being deleted (it still opens, and
+        // says no delete is pending): the watcher's handles on the pack's folders make the
+        // removal of the pack fail as not empty.
+        if (std::string_view (what) == "removed" &&
+            ::GetProcAddress (::GetModuleHandleW (L"ntdll.dll"), "wine_get_version") != nullptr)
+            GTEST_SKIP() << "Wine cannot remove a folder while a watch on a folder inside it is open";
+#endif
         const auto before = published();
         ASSERT_TRUE (change());
         ASSERT_NE (onDisk(), before);

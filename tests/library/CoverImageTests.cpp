@@ -17,7 +17,7 @@ TEST (CoverImage, FirstImageByNameInTheCoverFolder)
     };
 
     const std::string id = "Night_Am_120_1_0";
-    const std::vector<Case> cases {
+    std::vector<Case> cases {
         {{id + "_Cover/cover.png"}, id + "_Cover/cover.png"},
         {{id + "_Cover/Cover.JPG"}, id + "_Cover/Cover.JPG"},
         {{id + "_Cover/art.Jpeg"}, id + "_Cover/art.Jpeg"},
@@ -28,13 +28,20 @@ TEST (CoverImage, FirstImageByNameInTheCoverFolder)
         // a folder that merely looks like an image, a name without the full stop.
         {{"cover.png"}, ""},
         {{id + "_Cover/Art/cover.png"}, ""},
-        {{"Cover/cover.png", id + "_cover/cover.png"}, ""},
+        {{"Cover/cover.png"}, ""},
         {{id + "_Cover/folder.png/"}, ""},
         {{id + "_Cover/coverpng"}, ""},
         {{}, ""},
         // An empty image is still named; it is never opened.
         {{id + "_Cover/.png"}, id + "_Cover/.png"},
     };
+
+    // A cover folder whose name differs in case only is another folder where the file system
+    // minds case, and the same folder where it does not (Windows).
+    const auto otherCase = testing_utilities::freshFolder ("cover-case").getChildFile (id);
+    library_fixture::makeTree (otherCase, {id + "_cover/cover.png"});
+    const auto ignoresCase = otherCase.getChildFile (id + "_Cover").isDirectory();
+    cases.push_back ({{id + "_cover/cover.png"}, ignoresCase ? id + "_Cover/cover.png" : ""});
 
     for (std::size_t i = 0; i < cases.size(); ++i)
     {

@@ -7,11 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace
 {
 const alc::ScanControl noControl;
 
-/** A small library with every kind of entry the cache keeps, names that are not UTF-8 among them. */
+/** A small library with every kind of entry the cache keeps, names that are not UTF-8 among them
+    (non-ASCII ones on Windows). */
 alc::LibraryIndex indexedLibrary (const juce::File& root)
 {
     library_fixture::PackShape shape;
@@ -20,13 +23,20 @@ alc::LibraryIndex indexedLibrary (const juce::File& root)
     library_fixture::writeBigLibrary (root, 2, shape);
 
     const auto rootBytes = root.getFullPathName().toStdString();
-    library_fixture::makeTreeOfBytes (
-        rootBytes, {
-                       {"Caf\xe9_Am_120_1_0/_Genre_Nu_Disco.txt", ""},
-                       {"Caf\xe9_Am_120_1_0/Caf\xe9_Am_120_1_0_alc/Pi\xf1o_Keys_Am_120.alc", ""},
-                       {"Caf\xe9_Am_120_1_0/Caf\xe9_Am_120_1_0_alc/Sub Project/Sub_Bass.alc", ""},
-                       {"Caf\xe9_Am_120_1_0/Caf\xe9_Am_120_1_0_Render/Pi\xf1o_Keys_Am_120_98.ogg", ""},
-                   });
+#if defined(_WIN32)
+    // Non-ASCII names, which Windows keeps as UTF-16 (the names there that are no UTF-8 text hold
+    // unpaired surrogates, which Wine cannot store; the scanner's tests read those).
+    const std::string e = "\xc3\xa9", n = "\xc3\xb1";
+#else
+    const std::string e = "\xe9", n = "\xf1";
+#endif
+    const auto id = "Caf" + e + "_Am_120_1_0";
+    library_fixture::makeTreeOfBytes (rootBytes, {
+                                                     {id + "/_Genre_Nu_Disco.txt", ""},
+                                                     {id + "/" + id + "_alc/Pi" + n + "o_Keys_Am_120.alc", ""},
+                                                     {id + "/" + id + "_alc/Sub Project/Sub_Bass.alc", ""},
+                                                     {id + "/" + id + "_Render/Pi" + n + "o_Keys_Am_120_98.ogg", ""},
+                                                 });
 
     auto result = alc::indexLibrary (rootBytes, noControl);
     EXPECT_EQ (result.failure, alc::ScanFailure::none);
@@ -64,6 +74,19 @@ TEST (IndexCacheFile, RoundTripKeepsTheIndexExactly)
     const auto decoded = alc::decodeIndexCache (bytes, index.library.rootPath);
     ASSERT_TRUE (decoded.has_value());
     expectSameIndex (*decoded, index);
+
+    // A root that is no UTF-8 text is kept by its bytes too: Latin-1 on Linux, an unpaired
+    // surrogate (U+DCE8) on Windows.
+#if defined(_WIN32)
+    const std::string eGrave = "\xed\xb3\xa8";
+#else
+    const std::string eGrave = "\xe8";
+#endif
+    alc::LibraryIndex oddRoot;
+    oddRoot.library.rootPath = root.getChildFile ("Biblioth").getFullPathName().toStdString() + eGrave + "que";
+    const auto oddRootBytes = alc::encodeIndexCache (oddRoot);
+    ASSERT_FALSE (oddRootBytes.empty());
+    EXPECT_TRUE (alc::decodeIndexCache (oddRootBytes, oddRoot.library.rootPath).has_value());
 }
 
 TEST (IndexCacheFile, RefusesWhatIsNotThisRootsIndexOfThisVersion)
@@ -133,9 +156,19 @@ TEST (IndexCacheFile, FileLivesInTheUsersCacheFolderAndIsReplacedWhenDamaged)
     const auto rootBytes = index.library.rootPath;
 
     const auto file = alc::indexCacheFile (rootBytes);
+#if defined(_WIN32)
+    // The local application data as the shell names it, whatever XDG_CACHE_HOME says (the test
+    // main sets it on every platform).
+    const auto cacheHome = juce::File::getSpecialLocation (juce::File::windowsLocalAppData);
+#else
     const auto cacheHome = juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_CACHE_HOME", {}));
+#endif
     EXPECT_EQ (file.getParentDirectory(), cacheHome.getChildFile ("VorlaPluginBeta/library-index"));
     EXPECT_NE (alc::indexCacheFile (rootBytes + "2"), file);
+
+    // On Windows that folder is the (scratch) profile's own, where an earlier run may have kept
+    // this fixture's index.
+    file.deleteFile();
     EXPECT_FALSE (alc::readIndexCache (rootBytes).has_value());
 
     ASSERT_TRUE (alc::writeIndexCache (rootBytes, index));
@@ -151,4 +184,24 @@ TEST (IndexCacheFile, FileLivesInTheUsersCacheFolderAndIsReplacedWhenDamaged)
     ASSERT_TRUE (alc::writeIndexCache (rootBytes, index));
     EXPECT_TRUE (alc::readIndexCache (rootBytes).has_value());
 }
+
+// The XDG rules for the cache folder: Linux only (Windows asks the shell).
+#if ! defined(_WIN32)
+TEST (IndexCacheFile, WithoutAnAbsoluteUtf8CacheHomeTheFileIsInDotCache)
+{
+    const auto saved = juce::SystemStats::getEnvironmentVariable ("XDG_CACHE_HOME", {});
+    const auto expected = testing_utilities::testHome().getChildFile (".cache/VorlaPluginBeta/library-index");
+
+    for (const char* setting : {"relative/cache", "", "/tmp/caf\xe9"})
+    {
+        ::setenv ("XDG_CACHE_HOME", setting, 1);
+        EXPECT_EQ (alc::indexCacheFile ("/music").getParentDirectory(), expected) << setting;
+    }
+    ::unsetenv ("XDG_CACHE_HOME");
+    EXPECT_EQ (alc::indexCacheFile ("/music").getParentDirectory(), expected) << "(unset)";
+
+    ::setenv ("XDG_CACHE_HOME", saved.toRawUTF8(), 1);
+}
+#endif
+
 } // namespace

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #if defined(_WIN32)
+#include "platform/windows/Win32.h"
 #include "support/WideNames.h"
 #endif
 
@@ -26,7 +27,13 @@ namespace
 
     void writeEmptyFile (const juce::File& file)
     {
-        if (auto* handle = std::fopen (file.getFullPathName().toRawUTF8(), "wb"))
+#if defined(_WIN32)
+        // The C library's narrow names are in the ANSI code page there, not UTF-8.
+        auto* handle = ::_wfopen (file.getFullPathName().toWideCharPointer(), L"wb");
+#else
+        auto* handle = std::fopen (file.getFullPathName().toRawUTF8(), "wb");
+#endif
+        if (handle != nullptr)
             std::fclose (handle);
     }
 } // namespace
@@ -112,22 +119,41 @@ void makeTree (const juce::File& root, const std::vector<std::string>& relativeP
 }
 
 #if defined(_WIN32)
+namespace
+{
+    /** std::filesystem's last_write_time goes through the C library's _wutime, which cannot open
+        a folder; a handle opened for backup semantics can.
+    */
+    void setWriteTime (const std::wstring& path, const FILETIME& time)
+    {
+        const auto handle =
+            ::CreateFileW (path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (handle == INVALID_HANDLE_VALUE)
+            return;
+        ::SetFileTime (handle, nullptr, nullptr, &time);
+        ::CloseHandle (handle);
+    }
+} // namespace
+
 void backdateTree (const std::string& rootBytes, int secondsAgo)
 {
     const auto root = alc::wideNameFromBytes (rootBytes);
     if (! root)
         return;
     const std::filesystem::path rootPath (std::wstring (root->begin(), root->end()));
-    const auto then = std::filesystem::file_time_type::clock::now() - std::chrono::seconds (secondsAgo);
+
+    FILETIME now;
+    ::GetSystemTimeAsFileTime (&now);
+    const auto ticks = ((static_cast<std::uint64_t> (now.dwHighDateTime) << 32) | now.dwLowDateTime) -
+                       static_cast<std::uint64_t> (secondsAgo) * 10'000'000; // 100 ns ticks
+    const FILETIME then {static_cast<DWORD> (ticks), static_cast<DWORD> (ticks >> 32)};
 
     std::error_code error;
     for (std::filesystem::recursive_directory_iterator it (rootPath, error), end; ! error && it != end;
          it.increment (error))
-    {
-        std::error_code ignored;
-        std::filesystem::last_write_time (it->path(), then, ignored);
-    }
-    std::filesystem::last_write_time (rootPath, then, error);
+        setWriteTime (it->path().wstring(), then);
+    setWriteTime (rootPath.wstring(), then);
 }
 #else
 void backdateTree (const std::string& rootBytes, int secondsAgo)

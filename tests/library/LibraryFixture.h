@@ -21,14 +21,15 @@ void makeTree (const juce::File& root, const std::vector<std::string>& relativeP
 /** Writes files and folders below rootBytes by their raw names, which need not be UTF-8 (a
     pack unzipped from a Windows archive has Latin-1 names, say), so juce::File cannot make
     them. Each entry is a relative path and its content; a path ending in "/" is a folder.
-    Parent folders are made as needed. POSIX only.
+    Parent folders are made as needed. On Windows the bytes are a wide name's library form
+    (support/WideNames.h); bytes that stand for no Windows name make no entry.
 */
 void makeTreeOfBytes (const std::string& rootBytes, const std::vector<std::pair<std::string, std::string>>& entries);
 
 /** Sets the modification time of root and of everything below it (links themselves, not what
     they point to) secondsAgo into the past, as if the library had been left alone since. A
     rescan trusts only folder times older than its previous scan by a margin, so tests and
-    benchmarks of the rescan age their fresh trees first. POSIX only.
+    benchmarks of the rescan age their fresh trees first.
 */
 void backdateTree (const std::string& rootBytes, int secondsAgo);
 

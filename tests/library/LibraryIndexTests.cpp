@@ -109,7 +109,9 @@ TEST (LibraryIndex, FullIndexIsTheScannersLibraryWithAStampPerPack)
     EXPECT_NE (generated.modifiedNs, alc::PackFolderStamp::absent);
     ASSERT_EQ (generated.subfolders.size(), 5u);
     EXPECT_EQ (generated.subfolders[0].relativePath, bigPackId (0) + "_Cover");
-    EXPECT_EQ (generated.subfolders[2].relativePath.rfind (bigPackId (0) + "_alc/", 0), 0u);
+    // Below the pack folder, joined by the system's separator as every path of the library is.
+    const auto separator = std::string (1, static_cast<char> (juce::File::getSeparatorChar()));
+    EXPECT_EQ (generated.subfolders[2].relativePath.rfind (bigPackId (0) + "_alc" + separator, 0), 0u);
 }
 
 // Symbolic link loops: Linux only (Wine cannot make links).

@@ -8,6 +8,10 @@
 
 #include <algorithm>
 
+#if defined(_WIN32)
+#include "platform/windows/Win32.h"
+#endif
+
 namespace
 {
 using library_fixture::makeTree;
@@ -167,10 +171,14 @@ TEST (LibraryScanner, CollectsProjectFoldersAndLooseClips)
     EXPECT_EQ (perc->alcPath, pathOf (root, alc + "Perc_Shaker_100.ALC"));
     EXPECT_FALSE (perc->hasProjectFolder);
 
-    // Of two loose clips with one base name, the first by name stays.
+    // Of two loose clips with one base name, the first by name stays. Where the file system
+    // ignores case (Windows) the second name opened the first file, so there is one clip, and
+    // its path is the name the folder lists.
     const auto* drums = findElement (pack, "Drums_Break_96_Drum_Rack");
     ASSERT_NE (drums, nullptr);
-    EXPECT_EQ (drums->alcPath, pathOf (root, alc + "Drums_Break_96_Drum_Rack.Alc"));
+    const auto ignoresCase = root.getChildFile (alc + "KICK_PUNCHY_128.ALC").existsAsFile();
+    EXPECT_EQ (drums->alcPath,
+               pathOf (root, alc + (ignoresCase ? "Drums_Break_96_Drum_Rack.alc" : "Drums_Break_96_Drum_Rack.Alc")));
 }
 
 TEST (LibraryScanner, AttachesRendersByElementNameAndTempo)
@@ -249,13 +257,25 @@ TEST (LibraryScanner, ReadsMetadataCoverAndNonAsciiNames)
 
 TEST (LibraryScanner, KeepsNamesThatAreNotUtf8AsTheirBytes)
 {
+#if defined(_WIN32)
+    // Wine keeps names as UTF-8 on the Linux file system below it, so it cannot store these.
+    if (::GetProcAddress (::GetModuleHandleW (L"ntdll.dll"), "wine_get_version") != nullptr)
+        GTEST_SKIP() << "Wine cannot make names with unpaired surrogates, which Windows can";
+
+    // Windows names are UTF-16: the ones no UTF-8 text can carry hold unpaired surrogates, here
+    // U+DCE9, U+DCFC and U+DCE8, which the library keeps as their WTF-8 bytes.
+    const std::string e = "\xed\xb3\xa9", u = "\xed\xb3\xbc", eGrave = "\xed\xb3\xa8";
+#else
     // Latin-1 names, as a pack unzipped from a Windows archive has them.
+    const std::string e = "\xe9", u = "\xfc", eGrave = "\xe8";
+#endif
+    const auto sep = std::string (1, static_cast<char> (juce::File::getSeparatorChar()));
     const auto root = testing_utilities::freshFolder ("scan-latin1").getFullPathName().toStdString();
-    const std::string id = "Caf\xe9 Noir_Am_120_1_0";
-    const std::string element = "Bass_R\xe9sonance_Am_120_Operator";
+    const std::string id = "Caf" + e + " Noir_Am_120_1_0";
+    const std::string element = "Bass_R" + e + "sonance_Am_120_Operator";
     library_fixture::makeTreeOfBytes (root, {
-                                                {id + "/_Author_J\xfcrgen.txt", ""},
-                                                {id + "/" + id + "_Cover/Pochette \xe9t\xe9.png", "png"},
+                                                {id + "/_Author_J" + u + "rgen.txt", ""},
+                                                {id + "/" + id + "_Cover/Pochette " + e + "t" + e + ".png", "png"},
                                                 {id + "/" + id + "_alc/" + element + ".alc", "clip"},
                                                 {id + "/" + id + "_Render/" + element + "_120.ogg", "ogg"},
                                             });
@@ -264,25 +284,25 @@ TEST (LibraryScanner, KeepsNamesThatAreNotUtf8AsTheirBytes)
     ASSERT_EQ (library.packs.size(), 1u);
     const auto& pack = library.packs[0];
     EXPECT_EQ (pack.id, id);
-    EXPECT_EQ (pack.name, "Caf\xe9 Noir");
-    EXPECT_EQ (pack.author, "J\xfcrgen");
-    EXPECT_EQ (pack.coverPath, root + "/" + id + "/" + id + "_Cover/Pochette \xe9t\xe9.png");
+    EXPECT_EQ (pack.name, "Caf" + e + " Noir");
+    EXPECT_EQ (pack.author, "J" + u + "rgen");
+    EXPECT_EQ (pack.coverPath, root + sep + id + sep + id + "_Cover" + sep + "Pochette " + e + "t" + e + ".png");
     ASSERT_EQ (pack.elements.size(), 1u);
     EXPECT_EQ (pack.elements[0].name, element);
-    EXPECT_EQ (pack.elements[0].subcategory, "R\xe9sonance");
-    EXPECT_EQ (pack.elements[0].alcPath, root + "/" + id + "/" + id + "_alc/" + element + ".alc");
+    EXPECT_EQ (pack.elements[0].subcategory, "R" + e + "sonance");
+    EXPECT_EQ (pack.elements[0].alcPath, root + sep + id + sep + id + "_alc" + sep + element + ".alc");
     EXPECT_EQ (pack.elements[0].renders,
-               (alc::RenderMap {{120, root + "/" + id + "/" + id + "_Render/" + element + "_120.ogg"}}));
+               (alc::RenderMap {{120, root + sep + id + sep + id + "_Render" + sep + element + "_120.ogg"}}));
 
     // A root that is itself no UTF-8 text is read by its bytes.
-    const auto latinRoot = root + "/Biblioth\xe8que";
+    const auto latinRoot = root + sep + "Biblioth" + eGrave + "que";
     library_fixture::makeTreeOfBytes (latinRoot, {{id + "/" + id + "_alc/" + element + ".alc", "clip"}});
     const auto fromLatinRoot = alc::scanLibrary (latinRoot);
     EXPECT_EQ (fromLatinRoot.rootPath, latinRoot);
     ASSERT_EQ (fromLatinRoot.packs.size(), 1u);
     ASSERT_EQ (fromLatinRoot.packs[0].elements.size(), 1u);
     EXPECT_EQ (fromLatinRoot.packs[0].elements[0].alcPath,
-               latinRoot + "/" + id + "/" + id + "_alc/" + element + ".alc");
+               latinRoot + sep + id + sep + id + "_alc" + sep + element + ".alc");
 }
 
 TEST (LibraryScanner, FollowsSymbolicLinks)
@@ -292,7 +312,13 @@ TEST (LibraryScanner, FollowsSymbolicLinks)
     makeTree (base, {"elsewhere/" + id + "/" + id + "_alc/Bass_Line_120.alc", "clips/Kick_Hard_128.alc", "root/"});
 
     const auto root = base.getChildFile ("root");
+#if defined(_WIN32)
+    if (! base.getChildFile ("elsewhere/" + id).createSymbolicLink (root.getChildFile (id), true))
+        GTEST_SKIP() << "this system made no symbolic link (Wine cannot, and Windows lets only "
+                        "administrators or developer mode make them)";
+#else
     ASSERT_TRUE (base.getChildFile ("elsewhere/" + id).createSymbolicLink (root.getChildFile (id), true));
+#endif
     ASSERT_TRUE (base.getChildFile ("clips/Kick_Hard_128.alc")
                      .createSymbolicLink (root.getChildFile (id + "/" + id + "_alc/Kick_Hard_128.alc"), true));
     ASSERT_TRUE (base.getChildFile ("missing.alc")
