@@ -1,6 +1,6 @@
 #include "platform/BrowserEnvironment.h"
+#include "platform/UserFolders.h"
 
-#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,14 +9,6 @@ namespace alc::platform
 
 namespace
 {
-    juce::File cacheFolder()
-    {
-        // The XDG rules: a relative path in the variable is to be ignored.
-        if (const char* cache = std::getenv ("XDG_CACHE_HOME"); cache != nullptr && cache[0] == '/')
-            return juce::File (juce::String::fromUTF8 (cache));
-        return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".cache");
-    }
-
     /** Makes the folder private to the user, creating it when missing. False when it is not a
         folder of the user's own: a link, another kind of file, or another user's folder.
     */
@@ -41,7 +33,7 @@ juce::File browserDataFolder()
 
 juce::File privateCacheFolder (const juce::String& name)
 {
-    const auto cache = cacheFolder();
+    const auto cache = userCacheFolder();
     if (! cache.isDirectory())
     {
         cache.getParentDirectory().createDirectory();
