@@ -4,6 +4,10 @@
 
 #include <juce_events/juce_events.h>
 
+#if defined(_WIN32)
+#include "platform/windows/Win32.h"
+#endif
+
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -14,60 +18,78 @@ namespace testing_utilities
 namespace
 {
 #if defined(_WIN32)
-/** Windows programs read their folders from the shell, not from these variables: the Wine
-    stage gives every run a fresh prefix with a scratch HOME, which keeps them apart. The
-    variables still move, for code that asks the environment.
-*/
-std::string makeTemporaryFolder()
-{
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getChildFile ("vorla-test-" + juce::String (::_getpid()) + "-" +
-                                           juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
-    if (! folder.createDirectory())
-        std::abort();
-    return folder.getFullPathName().toStdString();
-}
+    /** Windows programs read their folders from the shell, not from these variables: the Wine
+        stage gives every run a fresh prefix with a scratch HOME, which keeps them apart. The
+        variables still move, for code that asks the environment.
+    */
+    std::string makeTemporaryFolder()
+    {
+        const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                .getChildFile ("vorla-test-" + juce::String (::_getpid()) + "-" +
+                                               juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+        if (! folder.createDirectory())
+            std::abort();
+        return folder.getFullPathName().toStdString();
+    }
 
-void setVariable (const char* name, const std::string& value)
-{
-    ::_putenv_s (name, value.c_str());
-}
+    void setVariable (const char* name, const std::string& value)
+    {
+        ::_putenv_s (name, value.c_str());
+    }
 
-void removeVariable (const char* name)
-{
-    ::_putenv_s (name, "");
-}
+    void removeVariable (const char* name)
+    {
+        ::_putenv_s (name, "");
+    }
 #else
-std::string makeTemporaryFolder()
-{
-    const char* base = std::getenv ("TMPDIR");
-    std::string pattern = std::string (base != nullptr ? base : "/tmp") + "/vorla-test-XXXXXX";
-    if (::mkdtemp (pattern.data()) == nullptr)
-        std::abort();
-    return pattern;
-}
+    std::string makeTemporaryFolder()
+    {
+        const char* base = std::getenv ("TMPDIR");
+        std::string pattern = std::string (base != nullptr ? base : "/tmp") + "/vorla-test-XXXXXX";
+        if (::mkdtemp (pattern.data()) == nullptr)
+            std::abort();
+        return pattern;
+    }
 
-void setVariable (const char* name, const std::string& value)
-{
-    ::setenv (name, value.c_str(), 1);
-}
+    void setVariable (const char* name, const std::string& value)
+    {
+        ::setenv (name, value.c_str(), 1);
+    }
 
-void removeVariable (const char* name)
-{
-    ::unsetenv (name);
-}
+    void removeVariable (const char* name)
+    {
+        ::unsetenv (name);
+    }
 #endif
+
+    /** The folder isolateHome made for this process. */
+    juce::File& isolatedHome()
+    {
+        static juce::File folder;
+        return folder;
+    }
 } // namespace
 
 std::string isolateHome()
 {
     const auto home = makeTemporaryFolder();
+    isolatedHome() = juce::File (juce::String::fromUTF8 (home.c_str()));
     setVariable ("HOME", home);
     setVariable ("XDG_CONFIG_HOME", home + "/.config");
     setVariable ("XDG_DATA_HOME", home + "/.local/share");
     setVariable ("XDG_CACHE_HOME", home + "/.cache");
     removeVariable ("XDG_MUSIC_DIR");
     return home;
+}
+
+bool runningUnderWine()
+{
+#if defined(_WIN32)
+    // Wine's own system library exports what no Windows one does.
+    return ::GetProcAddress (::GetModuleHandleW (L"ntdll.dll"), "wine_get_version") != nullptr;
+#else
+    return false;
+#endif
 }
 
 juce::File testHome()
@@ -77,7 +99,9 @@ juce::File testHome()
 
 juce::File freshFolder (const juce::String& name)
 {
-    auto folder = testHome().getChildFile ("fixtures").getChildFile (name);
+    // Below this process's own folder: on Windows the test home is the user's profile, which test
+    // programs running side by side share.
+    auto folder = isolatedHome().getChildFile ("fixtures").getChildFile (name);
     folder.deleteRecursively();
     folder.createDirectory();
     return folder;
