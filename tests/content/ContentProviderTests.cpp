@@ -152,9 +152,14 @@ TEST_F (LocalContentProviderTest, KeepsEachPublishedViewAndPublishesWhatARescanF
 
 TEST_F (LocalContentProviderTest, ANewProviderShowsTheIndexKeptOnDiskThenWhatItsScanFinds)
 {
-    ASSERT_FALSE (provider.getLibrary()->library.packs.empty());
-    ASSERT_TRUE (
-        testing_utilities::pumpUntil ([this] { return alc::indexCacheFile (utf8 (tree.library)).existsAsFile(); }));
+    {
+        // The first session ends before the folder goes: on Windows a folder its watcher still
+        // holds open cannot be removed yet.
+        alc::LocalContentProvider first (utf8 (tree.library));
+        ASSERT_FALSE (first.getLibrary()->library.packs.empty());
+        ASSERT_TRUE (
+            testing_utilities::pumpUntil ([this] { return alc::indexCacheFile (utf8 (tree.library)).existsAsFile(); }));
+    }
 
     // The folder goes away between sessions: the next provider publishes the kept index (one
     // revision), then the failed scan's empty library (another), and says why it failed.
