@@ -5,6 +5,7 @@
 #if defined(_WIN32)
 #include "platform/windows/Win32.h"
 #else
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
@@ -51,11 +52,11 @@ namespace
         return quoted;
     }
 
-    HANDLE openInheritable (const juce::File& file, DWORD access, DWORD disposition)
+    HANDLE openInheritable (const wchar_t* path, DWORD access, DWORD disposition)
     {
         SECURITY_ATTRIBUTES inheritable {sizeof (SECURITY_ATTRIBUTES), nullptr, TRUE};
-        return ::CreateFileW (file.getFullPathName().toWideCharPointer(), access, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              &inheritable, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+        return ::CreateFileW (path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, disposition,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
     }
 
     void run (const juce::StringArray& arguments, const juce::File& outFile, const juce::File& errFile, int timeoutMs,
@@ -65,9 +66,11 @@ namespace
         for (const auto& argument : arguments)
             commandLine += (commandLine.empty() ? L"" : L" ") + quotedArgument (argument.toWideCharPointer());
 
-        const HANDLE input = openInheritable (juce::File ("NUL"), GENERIC_READ, OPEN_EXISTING);
-        const HANDLE out = openInheritable (outFile, GENERIC_WRITE, CREATE_ALWAYS);
-        const HANDLE err = openInheritable (errFile, GENERIC_WRITE, CREATE_ALWAYS);
+        const HANDLE input = openInheritable (L"NUL", GENERIC_READ, OPEN_EXISTING);
+        const HANDLE out =
+            openInheritable (outFile.getFullPathName().toWideCharPointer(), GENERIC_WRITE, CREATE_ALWAYS);
+        const HANDLE err =
+            openInheritable (errFile.getFullPathName().toWideCharPointer(), GENERIC_WRITE, CREATE_ALWAYS);
 
         STARTUPINFOW startup {};
         startup.cb = sizeof (startup);
@@ -92,7 +95,7 @@ namespace
         if (! result.finished)
         {
             ::TerminateProcess (process.hProcess, 1);
-            ::WaitForSingleObject (process.hProcess, INFINITE);
+            ::WaitForSingleObject (process.hProcess, 10000);
         }
 
         DWORD exitCode = 0;
@@ -130,8 +133,14 @@ namespace
 
         int status = 0;
         const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
-        while (::waitpid (child, &status, WNOHANG) == 0)
+        for (;;)
         {
+            const auto waited = ::waitpid (child, &status, WNOHANG);
+            if (waited == child)
+                break;
+            if (waited == -1 && errno != EINTR)
+                return;
+
             if (juce::Time::getMillisecondCounter() >= deadline)
             {
                 ::kill (child, SIGKILL);
@@ -141,7 +150,7 @@ namespace
             juce::Thread::sleep (5);
         }
 
-        // Ended by a signal: the status a shell reports for it.
+        // A program a signal ended gets the status a shell reports for it.
         result.finished = true;
         result.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
     }
