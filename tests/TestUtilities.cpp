@@ -18,56 +18,56 @@ namespace testing_utilities
 namespace
 {
 #if defined(_WIN32)
-    /** Windows programs read their folders from the shell, not from these variables: the Wine
-        stage gives every run a fresh prefix with a scratch HOME, which keeps them apart. The
-        variables still move, for code that asks the environment.
-    */
-    std::string makeTemporaryFolder()
-    {
-        const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                .getChildFile ("vorla-test-" + juce::String (::_getpid()) + "-" +
-                                               juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
-        if (! folder.createDirectory())
-            std::abort();
-        return folder.getFullPathName().toStdString();
-    }
+/** Windows programs read their folders from the shell, not from these variables: the Wine
+    stage gives every run a fresh prefix with a scratch HOME, which keeps them apart. The
+    variables still move, for code that asks the environment.
+*/
+std::string makeTemporaryFolder()
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getChildFile ("vorla-test-" + juce::String (::_getpid()) + "-" +
+                                           juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+    if (! folder.createDirectory())
+        std::abort();
+    return folder.getFullPathName().toStdString();
+}
 
-    void setVariable (const char* name, const std::string& value)
-    {
-        ::_putenv_s (name, value.c_str());
-    }
+void setVariable (const char* name, const std::string& value)
+{
+    ::_putenv_s (name, value.c_str());
+}
 
-    void removeVariable (const char* name)
-    {
-        ::_putenv_s (name, "");
-    }
+void removeVariable (const char* name)
+{
+    ::_putenv_s (name, "");
+}
 #else
-    std::string makeTemporaryFolder()
-    {
-        const char* base = std::getenv ("TMPDIR");
-        std::string pattern = std::string (base != nullptr ? base : "/tmp") + "/vorla-test-XXXXXX";
-        if (::mkdtemp (pattern.data()) == nullptr)
-            std::abort();
-        return pattern;
-    }
+std::string makeTemporaryFolder()
+{
+    const char* base = std::getenv ("TMPDIR");
+    std::string pattern = std::string (base != nullptr ? base : "/tmp") + "/vorla-test-XXXXXX";
+    if (::mkdtemp (pattern.data()) == nullptr)
+        std::abort();
+    return pattern;
+}
 
-    void setVariable (const char* name, const std::string& value)
-    {
-        ::setenv (name, value.c_str(), 1);
-    }
+void setVariable (const char* name, const std::string& value)
+{
+    ::setenv (name, value.c_str(), 1);
+}
 
-    void removeVariable (const char* name)
-    {
-        ::unsetenv (name);
-    }
+void removeVariable (const char* name)
+{
+    ::unsetenv (name);
+}
 #endif
 
-    /** The folder isolateHome made for this process. */
-    juce::File& isolatedHome()
-    {
-        static juce::File folder;
-        return folder;
-    }
+/** The folder isolateHome made for this process. */
+juce::File& isolatedHome()
+{
+    static juce::File folder;
+    return folder;
+}
 } // namespace
 
 std::string isolateHome()
