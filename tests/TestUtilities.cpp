@@ -4,6 +4,10 @@
 
 #include <juce_events/juce_events.h>
 
+#if defined(_WIN32)
+#include "platform/windows/Win32.h"
+#endif
+
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -57,17 +61,35 @@ void removeVariable (const char* name)
     ::unsetenv (name);
 }
 #endif
+
+/** The folder isolateHome made for this process. */
+juce::File& isolatedHome()
+{
+    static juce::File folder;
+    return folder;
+}
 } // namespace
 
 std::string isolateHome()
 {
     const auto home = makeTemporaryFolder();
+    isolatedHome() = juce::File (juce::String::fromUTF8 (home.c_str()));
     setVariable ("HOME", home);
     setVariable ("XDG_CONFIG_HOME", home + "/.config");
     setVariable ("XDG_DATA_HOME", home + "/.local/share");
     setVariable ("XDG_CACHE_HOME", home + "/.cache");
     removeVariable ("XDG_MUSIC_DIR");
     return home;
+}
+
+bool runningUnderWine()
+{
+#if defined(_WIN32)
+    // Wine's own system library exports what no Windows one does.
+    return ::GetProcAddress (::GetModuleHandleW (L"ntdll.dll"), "wine_get_version") != nullptr;
+#else
+    return false;
+#endif
 }
 
 juce::File testHome()
@@ -77,7 +99,9 @@ juce::File testHome()
 
 juce::File freshFolder (const juce::String& name)
 {
-    auto folder = testHome().getChildFile ("fixtures").getChildFile (name);
+    // Below this process's own folder: on Windows the test home is the user's profile, which test
+    // programs running side by side share.
+    auto folder = isolatedHome().getChildFile ("fixtures").getChildFile (name);
     folder.deleteRecursively();
     folder.createDirectory();
     return folder;

@@ -17,10 +17,15 @@ namespace testing_utilities
 */
 std::string isolateHome();
 
+/** True when this Windows program runs under Wine, which lacks some of what Windows does. */
+bool runningUnderWine();
+
 /** The temporary home folder this test process runs in (set up by the test main). */
 juce::File testHome();
 
-/** A fresh, empty folder below the test home. */
+/** A fresh, empty folder below the folder isolateHome made (on Linux the test home): no other
+    test program sees it.
+*/
 juce::File freshFolder (const juce::String& name);
 
 /** A file's whole content as bytes in a string. */

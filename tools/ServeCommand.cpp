@@ -2,6 +2,7 @@
 
 #include "content/LocalContentProvider.h"
 #include "content/ResourceRouter.h"
+#include "platform/PluginFolders.h"
 #include "plugin/LumbraProcessor.h"
 #include "plugin/PluginIdentity.h"
 
@@ -11,8 +12,7 @@
 namespace
 {
 /** The installed bundle whose page the tool serves: the one built next to the tool (the
-    build's bin folder links it there), else the first in the user's and the system's VST3
-    folders.
+    build's bin folder links it there), else the first in the VST3 folders, the user's first.
 */
 juce::File findPluginBundle()
 {
@@ -20,17 +20,12 @@ juce::File findPluginBundle()
     const auto besideTool = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
                                 .getParentDirectory()
                                 .getChildFile (bundleName);
+    if (besideTool.isDirectory())
+        return besideTool;
 
-    const juce::File candidates[] = {
-        besideTool,
-        juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3").getChildFile (bundleName),
-        juce::File ("/usr/local/lib/vst3").getChildFile (bundleName),
-        juce::File ("/usr/lib/vst3").getChildFile (bundleName),
-    };
-
-    for (const auto& bundle : candidates)
-        if (bundle.isDirectory())
-            return bundle;
+    for (const auto& folder : alc::platform::vst3Folders())
+        if (folder.getChildFile (bundleName).isDirectory())
+            return folder.getChildFile (bundleName);
 
     return besideTool;
 }
@@ -38,10 +33,7 @@ juce::File findPluginBundle()
 juce::File uiFolderOfInstalledBundle()
 {
     // Searched as the plug-in searches from its own module inside the bundle.
-    const auto module = findPluginBundle()
-                            .getChildFile ("Contents/x86_64-linux")
-                            .getChildFile (juce::String (alc::identity::pluginName) + ".so");
-    return findUiFolder (module);
+    return findUiFolder (alc::platform::vst3ModuleInBundle (findPluginBundle()));
 }
 } // namespace
 

@@ -1,3 +1,4 @@
+#include "platform/CommandLine.h"
 #include "plugin/PluginIdentity.h"
 #include "tools/Commands.h"
 #include "tools/DemoLibrary.h"
@@ -39,10 +40,14 @@ int printUsage (std::ostream& out, int exitCode)
 
 int main (int argc, char** argv)
 {
-    if (argc < 2)
+    // The same bytes out as on Linux: served files whole, and text with "\n" line ends.
+    alc::platform::useBinaryStandardStreams();
+
+    const auto arguments = alc::platform::commandLineArguments (argc, argv);
+    if (arguments.empty())
         return printUsage (std::cerr, 2);
 
-    const std::string name = argv[1];
+    const auto& name = arguments.front();
     if (name == "--version")
     {
         std::cout << "lumbra " << alc::identity::versionString << " (" << alc::identity::pluginName << ")\n";
@@ -54,7 +59,7 @@ int main (int argc, char** argv)
 
     for (const auto& command : commands)
         if (name == command.name)
-            return command.run ({argv + 2, argv + argc});
+            return command.run ({arguments.begin() + 1, arguments.end()});
 
     std::cerr << "lumbra: unknown command '" << name << "'\n";
     return printUsage (std::cerr, 2);

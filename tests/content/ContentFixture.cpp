@@ -1,6 +1,12 @@
 #include "tests/content/ContentFixture.h"
 
+#include "tests/TestUtilities.h"
+
+#if defined(_WIN32)
+#include "platform/windows/Win32.h"
+#else
 #include <sys/stat.h>
+#endif
 
 namespace content_fixture
 {
@@ -14,12 +20,35 @@ namespace
         return file;
     }
 
-    void link (const juce::File& target, const juce::File& linkFile)
-    {
-        linkFile.getParentDirectory().createDirectory();
-        target.createSymbolicLink (linkFile, true);
-    }
 } // namespace
+
+bool makeLink (const juce::File& target, const juce::File& linkFile)
+{
+    linkFile.getParentDirectory().createDirectory();
+#if defined(_WIN32)
+    // JUCE makes no links when built with MinGW. Wine 8 reports success and makes nothing, so
+    // whether the link is there decides.
+    constexpr DWORD allowUnprivilegedCreate = 0x2; // not yet in MinGW's headers
+    const DWORD kind = target.isDirectory() ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0;
+    ::CreateSymbolicLinkW (linkFile.getFullPathName().toWideCharPointer(), target.getFullPathName().toWideCharPointer(),
+                           kind | allowUnprivilegedCreate);
+    return linkFile.isSymbolicLink();
+#else
+    return target.createSymbolicLink (linkFile, true);
+#endif
+}
+
+std::optional<std::string> whyLinksAreMissing (bool linksMade)
+{
+#if defined(_WIN32)
+    if (! linksMade)
+        return testing_utilities::runningUnderWine()
+                   ? "Wine makes no symbolic links (CreateSymbolicLinkW succeeds without making one)"
+                   : "this account may not make symbolic links (Windows needs the developer mode or an administrator)";
+#endif
+    juce::ignoreUnused (linksMade);
+    return std::nullopt;
+}
 
 Tree createTree (const juce::File& base)
 {
@@ -53,7 +82,7 @@ Tree createTree (const juce::File& base)
     write (otherDisk.getChildFile (linkedId + "_Cover/art.jpg"), "linked cover bytes");
     write (otherDisk.getChildFile (linkedId + "_Render/Lead_Saw_Cm_133_Serum_133.ogg"), "linked ogg bytes");
     tree.linkedPack = tree.library.getChildFile (linkedId);
-    link (otherDisk, tree.linkedPack);
+    tree.linksMade = makeLink (otherDisk, tree.linkedPack);
     tree.linkedCover = tree.linkedPack.getChildFile (linkedId + "_Cover/art.jpg");
     tree.linkedRender = tree.linkedPack.getChildFile (linkedId + "_Render/Lead_Saw_Cm_133_Serum_133.ogg");
 
@@ -71,11 +100,11 @@ Tree createTree (const juce::File& base)
 
     // Links that lead out of the allowed folders where the scan lists nothing, and one that
     // stays inside.
-    link (tree.outside.getChildFile ("secret.png"), tree.pack.getChildFile ("escape.png"));
-    link (tree.outside, tree.library.getChildFile ("Linked Outside"));
-    link (tree.cover, tree.library.getChildFile ("inner-link.png"));
-    link (tree.outside.getChildFile ("secret.html"), tree.ui.getChildFile ("escape.html"));
-    link (tree.outside, tree.ui.getChildFile ("linked"));
+    tree.linksMade &= makeLink (tree.outside.getChildFile ("secret.png"), tree.pack.getChildFile ("escape.png"));
+    tree.linksMade &= makeLink (tree.outside, tree.library.getChildFile ("Linked Outside"));
+    tree.linksMade &= makeLink (tree.cover, tree.library.getChildFile ("inner-link.png"));
+    tree.linksMade &= makeLink (tree.outside.getChildFile ("secret.html"), tree.ui.getChildFile ("escape.html"));
+    tree.linksMade &= makeLink (tree.outside, tree.ui.getChildFile ("linked"));
 
     return tree;
 }

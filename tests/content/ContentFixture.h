@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
+#include <string>
+
 /** A small tree for the content server's tests and fuzz target: a library whose scan lists a
     cover and renders (one pack of its own, one linked in from another folder), a UI folder, and
     files outside both whose bytes must never reach the page. Links inside the library and the
@@ -32,9 +35,19 @@ struct Tree
     juce::File ui;               // base/Bundle/Contents/Resources/ui
     juce::File outside;          // base/Outside: secret files
     juce::File libraryLookalike; // base/Library-private: a sibling whose name extends the root's
+    bool linksMade = false;      // every link above was made (Windows may make none)
 };
 
 /** Builds the tree below base (which must be empty or missing). */
 Tree createTree (const juce::File& base);
+
+/** Makes linkFile a symbolic link to target; false when the system made none. */
+bool makeLink (const juce::File& target, const juce::File& linkFile);
+
+/** Why a test that needs links it could not make cannot run: on Windows, where making one takes a
+    privilege or the developer mode, and Wine makes none at all. Nothing on Linux, where such a
+    test fails instead.
+*/
+std::optional<std::string> whyLinksAreMissing (bool linksMade);
 
 } // namespace content_fixture

@@ -34,16 +34,7 @@ TEST_F (LocalContentProviderTest, ServesListedCoversAndRendersWholeWithTheirMime
         bool isCover;
         const char* mimeType;
     };
-    const Case cases[] = {
-        {tree.cover, true, "image/png"},
-        {tree.render, false, "audio/ogg"},
-        {tree.plusNamedRender, false, "audio/ogg"},
-        // A pack linked in from another folder is listed like any other, so it is served too.
-        {tree.linkedCover, true, "image/jpeg"},
-        {tree.linkedRender, false, "audio/ogg"},
-    };
-
-    for (const auto& c : cases)
+    const auto check = [this] (const Case& c)
     {
         SCOPED_TRACE (c.file.getFullPathName());
         const auto listed = c.isCover ? provider.getCover (utf8 (c.file)) : provider.getAudio (utf8 (c.file));
@@ -53,7 +44,17 @@ TEST_F (LocalContentProviderTest, ServesListedCoversAndRendersWholeWithTheirMime
 
         // Each route answers only its own kind: a cover is no audio and a render no cover.
         EXPECT_FALSE ((c.isCover ? provider.getAudio (utf8 (c.file)) : provider.getCover (utf8 (c.file))).has_value());
-    }
+    };
+
+    for (const auto& c : {Case {tree.cover, true, "image/png"}, Case {tree.render, false, "audio/ogg"},
+                          Case {tree.plusNamedRender, false, "audio/ogg"}})
+        check (c);
+
+    // A pack linked in from another folder is listed like any other, so it is served too.
+    if (const auto why = content_fixture::whyLinksAreMissing (tree.linksMade))
+        GTEST_SKIP() << "the linked pack's files: " << *why;
+    for (const auto& c : {Case {tree.linkedCover, true, "image/jpeg"}, Case {tree.linkedRender, false, "audio/ogg"}})
+        check (c);
 }
 
 TEST_F (LocalContentProviderTest, AnswersNothingTheLibraryDoesNotListOrThatIsNoRegularFile)
@@ -87,7 +88,9 @@ TEST_F (LocalContentProviderTest, AnswersNothingTheLibraryDoesNotListOrThatIsNoR
         utf8 (tree.fifoRender),
     };
 
+#if ! defined(_WIN32) // a Windows folder holds no FIFO
     ASSERT_TRUE (tree.fifoRender.exists());
+#endif
     for (const auto& path : paths)
     {
         SCOPED_TRACE (path);
@@ -99,15 +102,19 @@ TEST_F (LocalContentProviderTest, AnswersNothingTheLibraryDoesNotListOrThatIsNoR
 TEST_F (LocalContentProviderTest, ALibraryFolderReachedThroughALinkServesItsFilesByTheListedPath)
 {
     const auto linkedRoot = tree.base.getChildFile ("Library Link");
-    ASSERT_TRUE (tree.library.createSymbolicLink (linkedRoot, true));
+    const auto linked = content_fixture::makeLink (tree.library, linkedRoot);
+    if (const auto why = content_fixture::whyLinksAreMissing (linked))
+        GTEST_SKIP() << *why;
+    ASSERT_TRUE (linked);
 
-    alc::LocalContentProvider linked (utf8 (linkedRoot) + "/");
+    alc::LocalContentProvider throughLink (utf8 (linkedRoot) + "/");
     const auto listedCover =
         linkedRoot.getChildFile ("Midnight Drive_Am_120_1_0/Midnight Drive_Am_120_1_0_Cover/cover.png");
-    EXPECT_TRUE (linked.getCover (utf8 (listedCover)).has_value());
-    EXPECT_FALSE (linked.getCover (utf8 (tree.cover)).has_value()) << "the library lists the path through the link";
-    EXPECT_FALSE (linked.getCover (utf8 (linkedRoot.getChildFile ("../Outside/secret.png"))).has_value());
-    EXPECT_EQ (linked.getLibraryPath(), utf8 (linkedRoot) + "/");
+    EXPECT_TRUE (throughLink.getCover (utf8 (listedCover)).has_value());
+    EXPECT_FALSE (throughLink.getCover (utf8 (tree.cover)).has_value())
+        << "the library lists the path through the link";
+    EXPECT_FALSE (throughLink.getCover (utf8 (linkedRoot.getChildFile ("../Outside/secret.png"))).has_value());
+    EXPECT_EQ (throughLink.getLibraryPath(), utf8 (linkedRoot) + "/");
 }
 
 TEST_F (LocalContentProviderTest, KeepsEachPublishedViewAndPublishesWhatARescanFinds)
@@ -145,9 +152,14 @@ TEST_F (LocalContentProviderTest, KeepsEachPublishedViewAndPublishesWhatARescanF
 
 TEST_F (LocalContentProviderTest, ANewProviderShowsTheIndexKeptOnDiskThenWhatItsScanFinds)
 {
-    ASSERT_FALSE (provider.getLibrary()->library.packs.empty());
-    ASSERT_TRUE (
-        testing_utilities::pumpUntil ([this] { return alc::indexCacheFile (utf8 (tree.library)).existsAsFile(); }));
+    {
+        // The first session ends before the folder goes: on Windows a folder its watcher still
+        // holds open cannot be removed yet.
+        alc::LocalContentProvider first (utf8 (tree.library));
+        ASSERT_FALSE (first.getLibrary()->library.packs.empty());
+        ASSERT_TRUE (
+            testing_utilities::pumpUntil ([this] { return alc::indexCacheFile (utf8 (tree.library)).existsAsFile(); }));
+    }
 
     // The folder goes away between sessions: the next provider publishes the kept index (one
     // revision), then the failed scan's empty library (another), and says why it failed.

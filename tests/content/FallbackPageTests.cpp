@@ -109,6 +109,12 @@ TEST (FallbackPage, HoldsItsFixedTextsAndLook)
 
 TEST (FallbackPage, ScriptCountsPacksAndElementsOrReportsNoLibrary)
 {
+#if defined(_WIN32)
+    // The script is the same bytes on every system, and every Linux build runs it; a Windows
+    // machine (and Wine) seldom has node.js.
+    if (juce::ChildProcess node; ! node.start ("node --version"))
+        GTEST_SKIP() << "no node.js on this system's PATH to run the page's script";
+#endif
     const auto folder = testing_utilities::freshFolder ("fallback-page");
 
     const auto small = folder.getChildFile ("small.json");

@@ -226,8 +226,13 @@ TEST_F (RouterTest, ListedCoversAndAudioAreServedByDecodedAbsolutePath)
 
 TEST_F (RouterTest, APackLinkedInFromAnotherFolderServesItsCoverAndAudio)
 {
-    EXPECT_EQ (bodyFor ("/api/covers/" + encodePath (tree.linkedCover.getFullPathName())), "linked cover bytes");
-    EXPECT_EQ (request ("/api/covers/" + encodePath (tree.linkedCover.getFullPathName()))->mimeType, "image/jpeg");
+    if (const auto why = content_fixture::whyLinksAreMissing (tree.linksMade))
+        GTEST_SKIP() << *why;
+
+    const auto cover = request ("/api/covers/" + encodePath (tree.linkedCover.getFullPathName()));
+    ASSERT_TRUE (cover.has_value());
+    EXPECT_EQ (bodyOf (*cover), "linked cover bytes");
+    EXPECT_EQ (cover->mimeType, "image/jpeg");
     EXPECT_EQ (bodyFor ("/api/audio/" + encodePath (tree.linkedRender.getFullPathName())), "linked ogg bytes");
 }
 

@@ -1,6 +1,7 @@
 #include "content/FallbackPage.h"
 #include "content/LocalContentProvider.h"
 #include "support/UserSettings.h"
+#include "tests/ProgramRun.h"
 #include "tests/TestUtilities.h"
 #include "tests/content/ContentFixture.h"
 
@@ -18,43 +19,29 @@ struct Served
 /** Runs a copy of lumbra placed at toolFile, so the test decides what lies beside it. */
 Served serve (const juce::File& toolFile, const juce::String& root, const juce::String& path)
 {
-    const auto errFile = toolFile.getSiblingFile ("stderr.txt");
-    juce::ChildProcess process;
-    // The shell only redirects stderr; the arguments travel untouched as positional parameters.
-    const juce::StringArray command {"/bin/sh",
-                                     "-c",
-                                     "exec \"$0\" serve \"$1\" \"$2\" 2>\"$3\"",
-                                     toolFile.getFullPathName(),
-                                     root,
-                                     path,
-                                     errFile.getFullPathName()};
-    if (! process.start (command, juce::ChildProcess::wantStdOut))
-        return {};
-
-    Served served;
-    juce::MemoryOutputStream out;
-    char buffer[4096];
-    for (;;)
-    {
-        const auto n = process.readProcessOutput (buffer, sizeof (buffer));
-        if (n <= 0)
-            break;
-        out.write (buffer, static_cast<size_t> (n));
-    }
-    process.waitForProcessToFinish (30000);
-    served.exitCode = static_cast<int> (process.getExitCode());
-    served.body.assign (static_cast<const char*> (out.getData()), out.getDataSize());
-    served.mimeLine = errFile.loadFileAsString();
-    return served;
+    // A serve reads a small library: a minute means it hangs.
+    const auto run = testing_utilities::runProgram ({toolFile.getFullPathName(), "serve", root, path}, 60000);
+    EXPECT_TRUE (run.started && run.finished) << "lumbra serve " << path << " did not run to its end";
+    return {run.exitCode, run.out, juce::String::fromUTF8 (run.err.data(), static_cast<int> (run.err.size()))};
 }
 
 juce::File placeTool (const juce::String& folderName)
 {
-    const auto folder = testing_utilities::freshFolder (folderName);
-    const auto tool = folder.getChildFile ("lumbra");
-    EXPECT_TRUE (juce::File (VORLA_LUMBRA_PATH).copyFileTo (tool));
+    const juce::File built (VORLA_LUMBRA_PATH);
+    const auto tool = testing_utilities::freshFolder (folderName).getChildFile (built.getFileName());
+    EXPECT_TRUE (built.copyFileTo (tool));
     tool.setExecutePermission (true);
     return tool;
+}
+
+/** Where the user's own VST3 plug-ins go, found here independently of the tool's search. */
+juce::File usersVst3Folder()
+{
+#if defined(_WIN32)
+    return juce::File::getSpecialLocation (juce::File::windowsLocalAppData).getChildFile ("Programs/Common/VST3");
+#else
+    return testing_utilities::testHome().getChildFile (".vst3");
+#endif
 }
 
 juce::File installPage (const juce::File& bundle, const juce::String& page)
@@ -67,7 +54,9 @@ juce::File installPage (const juce::File& bundle, const juce::String& page)
 
 struct ServeCommandTest : ::testing::Test
 {
-    content_fixture::Tree tree = content_fixture::createTree (testing_utilities::freshFolder ("serve"));
+    // A folder name beyond ASCII: the arguments must reach the tool as they were given.
+    content_fixture::Tree tree = content_fixture::createTree (
+        testing_utilities::freshFolder (juce::CharPointer_UTF8 ("serve \xc3\xa9t\xc3\xa9 \xce\xa9")));
     juce::File tool = placeTool ("serve-tool");
     juce::String root = tree.library.getFullPathName();
 };
@@ -120,7 +109,15 @@ TEST_F (ServeCommandTest, FindsThePageInTheBundleBesideTheToolThenInTheUsersVst3
     EXPECT_EQ (fallback.mimeLine, "text/html\n");
 
     const auto bundleName = juce::String (VORLA_PLUGIN_NAME) + ".vst3";
-    installPage (testing_utilities::testHome().getChildFile (".vst3").getChildFile (bundleName), "user page");
+    const auto usersBundle = usersVst3Folder().getChildFile (bundleName);
+    // On Windows that is the user's real folder (nothing moves it for a test): a plug-in
+    // installed there is left alone, and the test's own bundle goes again afterwards.
+    if (usersBundle.exists())
+        GTEST_SKIP() << "the plug-in is installed in " << usersBundle.getFullPathName() << "; the test leaves it alone";
+    const std::unique_ptr<const juce::File, void (*) (const juce::File*)> removeAfterwards (
+        &usersBundle, [] (const juce::File* bundle) { bundle->deleteRecursively(); });
+
+    installPage (usersBundle, "user page");
     EXPECT_EQ (serve (tool, root, "/").body, "user page");
 
     installPage (tool.getSiblingFile (bundleName), "page beside the tool");
