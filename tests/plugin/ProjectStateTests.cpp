@@ -178,7 +178,7 @@ TEST (ProjectState, UnusableLibraryPathsLeaveTheFolderAlone)
         EXPECT_FALSE (reading.problems.empty()) << path;
     }
 
-    const auto tooLong = read (stateBlob ("1", root + juce::String::repeatedString ("a", 5000)));
+    const auto tooLong = read (stateBlob ("1", juce::String (root) + juce::String::repeatedString ("a", 5000)));
     ASSERT_TRUE (tooLong.state.has_value());
     EXPECT_EQ (tooLong.state->libraryPath, "");
 
