@@ -205,4 +205,9 @@ std::optional<juce::AudioBuffer<float>> stretchLoop (const juce::AudioBuffer<flo
     }
 }
 
+bool canStretch() noexcept
+{
+    return true;
+}
+
 } // namespace alc

@@ -22,6 +22,11 @@ struct StretchPlan
 */
 constexpr double maxStretchFactor = 4.0;
 
+/** Whether this build can stretch at all: a build without Rubber Band (Windows) cannot, and
+    with Key lock its preview keeps playing the loop sped up or slowed down with the tempo.
+*/
+bool canStretch() noexcept;
+
 /** Stretches one cycle of a seamless loop, frames [0, loopFrames) of loop at sampleRate, into
     exactly plan.outputFrames frames, moving its pitch by plan.pitchScale, with Rubber Band's
     R3 ("finer") engine at one steady ratio, moved by where that engine really puts transients,

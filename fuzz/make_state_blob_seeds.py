@@ -5,7 +5,8 @@ Each seed is a state blob as a host hands it back: JUCE's copyXmlToBinary framin
 number, length, one line of XML, a zero byte) around what this plug-in saves, and variations
 that reach each of the reader's rules. seed01 is byte for byte the processor's own blob for
 volume 0.4 and the folder /home/user/Music/Lumbra/Library (tests/plugin/ProjectStateTests.cpp
-checks that), so the framing here stays JUCE's.
+checks that), so the framing here stays JUCE's; seed19 is the Windows build's own blob for the
+folder C:\\Users\\user\\Music\\Lumbra\\Library.
 
     fuzz/make_state_blob_seeds.py      # rewrites fuzz/corpus/state_blob
 """
@@ -43,6 +44,7 @@ seeds = [
     frame(state())[:30],                                              # a blob cut short
     struct.pack('<II', MAGIC + 1, 4) + b'<a/>\0',                      # another magic number
     frame(b'\xc3(<a b="\xff"/>'),                                      # not UTF-8
+    frame(state(path='C:\\Users\\user\\Music\\Lumbra\\Library')),          # the Windows processor's own blob
 ]
 
 folder = pathlib.Path(__file__).resolve().parent / 'corpus' / 'state_blob'

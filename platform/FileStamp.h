@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -33,5 +35,10 @@ struct FileStamp
     when it is not an absolute path to a regular file.
 */
 std::optional<FileStamp> fileStamp (const std::string& pathBytes);
+
+/** Sets when a file or a folder was last modified; false when it cannot. JUCE's own setter
+    cannot open a folder on Windows.
+*/
+bool setModificationTime (const juce::File& fileOrFolder, juce::Time time);
 
 } // namespace alc::platform

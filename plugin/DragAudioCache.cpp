@@ -2,6 +2,7 @@
 
 #include "engine/LoopBounce.h"
 #include "engine/LoopPreparation.h"
+#include "engine/TimeStretch.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileStamp.h"
 #include "platform/RegularFile.h"
@@ -95,9 +96,18 @@ DragAudioCache::DragAudioCache (juce::File folderToUse, DragAudioLimits limitsTo
     formats.registerBasicFormats();
 }
 
-DragAudioResult DragAudioCache::make (const DragAudioRequest& request, const std::atomic<bool>* stop)
+DragAudioResult DragAudioCache::make (const DragAudioRequest& asked, const std::atomic<bool>* stop)
 {
-    const auto name = juce::String::fromUTF8 (pathText (request.renderPath).c_str());
+    const auto name = juce::String::fromUTF8 (pathText (asked.renderPath).c_str());
+
+    // The file holds what the preview plays: where nothing can stretch, that is the loop sped up
+    // or slowed down with the tempo, Key lock or not.
+    auto request = asked;
+    if (request.pitch.keepPitch && ! canStretch())
+    {
+        log ("[DRAG] Key lock: this build cannot stretch; the audio of " + name + " follows the tempo");
+        request.pitch = {};
+    }
 
     const auto stamp = platform::fileStamp (request.renderPath);
     if (! stamp.has_value())
@@ -120,8 +130,8 @@ DragAudioResult DragAudioCache::make (const DragAudioRequest& request, const std
     {
         // In use again: it is as young as a new one for the trimming.
         const auto now = juce::Time::getCurrentTime();
-        file.setLastModificationTime (now);
-        entry.setLastModificationTime (now);
+        platform::setModificationTime (file, now);
+        platform::setModificationTime (entry, now);
         return {DragAudioStatus::reused, file};
     }
 

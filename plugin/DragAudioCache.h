@@ -21,7 +21,8 @@ struct DragAudioRequest
     double hostBpm = 120.0;
     double hostRate = 44100.0;
     /** With Key lock the render is stretched to hostBpm and moved by its transposition, as the
-        preview is; otherwise it is sped up or slowed down with the tempo.
+        preview is; otherwise, and in a build that cannot stretch (whose preview then plays it
+        so), it is sped up or slowed down with the tempo.
     */
     PreviewPitch pitch;
     /** What the host's clip is to be called, already fit for a file name. */

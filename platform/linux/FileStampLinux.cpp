@@ -29,4 +29,9 @@ std::optional<FileStamp> fileStamp (const std::string& pathBytes)
                       static_cast<std::int64_t> (info.st_size), nanoseconds (info.st_mtim), nanoseconds (info.st_ctim)};
 }
 
+bool setModificationTime (const juce::File& fileOrFolder, juce::Time time)
+{
+    return fileOrFolder.setLastModificationTime (time);
+}
+
 } // namespace alc::platform

@@ -47,4 +47,20 @@ std::optional<FileStamp> fileStamp (const std::string& pathBytes)
                       static_cast<std::int64_t> (joined (info.nFileSizeHigh, info.nFileSizeLow)), written, changed};
 }
 
+bool setModificationTime (const juce::File& fileOrFolder, juce::Time time)
+{
+    // Only a handle opened with backup semantics can be a folder's.
+    ScopedHandle handle (::CreateFileW (fileOrFolder.getFullPathName().toWideCharPointer(), FILE_WRITE_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (! handle.isValid())
+        return false;
+
+    // 100 ns steps since 1601.
+    constexpr std::int64_t stepsFrom1601To1970 = 116444736000000000LL;
+    const auto steps = static_cast<std::uint64_t> (time.toMilliseconds() * 10000 + stepsFrom1601To1970);
+    const FILETIME modified {static_cast<DWORD> (steps & 0xffffffff), static_cast<DWORD> (steps >> 32)};
+    return ::SetFileTime (handle.get(), nullptr, nullptr, &modified) != 0;
+}
+
 } // namespace alc::platform

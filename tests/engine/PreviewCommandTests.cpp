@@ -139,17 +139,27 @@ TEST_F (PreviewCommandTest, FailsWhenNothingCanBePlayed)
 
 TEST_F (PreviewCommandTest, PlaysARenderWhoseNameIsNotUtf8)
 {
+    const auto tone = audio_fixtures::makeTone (2, 48000, 44100.0);
+#if defined(_WIN32)
+    // Every Windows name is UTF-16, so none is outside Unicode; the counterpart is a name beyond
+    // ASCII, whose UTF-8 bytes the command must give back to the system's wide calls.
+    const auto path =
+        audio_fixtures::writeWav (folder.getChildFile (juce::String::fromUTF8 ("Caf\xc3\xa9_120.wav")), tone, 44100.0)
+            .getFullPathName()
+            .toStdString();
+#else
     // A Latin-1 name: the library JSON carries its path text, which the command turns back
     // into the file's bytes.
-    const auto written = audio_fixtures::writeWav (folder.getChildFile ("cafe.wav"),
-                                                   audio_fixtures::makeTone (2, 48000, 44100.0), 44100.0);
-    const auto latin1 = folder.getFullPathName().toStdString() + "/Caf\xe9_120.wav";
-    ASSERT_EQ (std::rename (written.getFullPathName().toRawUTF8(), latin1.c_str()), 0);
-    const auto text = alc::pathText (latin1);
+    const auto written = audio_fixtures::writeWav (folder.getChildFile ("cafe.wav"), tone, 44100.0);
+    const auto path = folder.getFullPathName().toStdString() + "/Caf\xe9_120.wav";
+    ASSERT_EQ (std::rename (written.getFullPathName().toRawUTF8(), path.c_str()), 0);
+#endif
+    const auto text = alc::pathText (path);
+    // A JSON string: a Windows path's backslashes are escaped.
+    const auto quoted = juce::String::fromUTF8 (text.c_str()).replace ("\\", "\\\\");
 
-    const auto result =
-        runLumbra ({"preview", "--renders", juce::String::fromUTF8 (("{\"120\": \"" + text + "\"}").c_str()), "--out",
-                    out.getFullPathName(), "--seconds", "0.5"});
+    const auto result = runLumbra (
+        {"preview", "--renders", "{\"120\": \"" + quoted + "\"}", "--out", out.getFullPathName(), "--seconds", "0.5"});
 
     ASSERT_EQ (result.exitCode, 0) << result.output;
     EXPECT_TRUE (result.output.contains (juce::String::fromUTF8 (("[LOAD] file: " + text + ", fileSR: 44100").c_str())))

@@ -1,5 +1,6 @@
 #include "engine/LoopBounce.h"
 #include "engine/PreviewEngine.h"
+#include "platform/FileStamp.h"
 #include "plugin/DragAudioCache.h"
 #include "plugin/DragAudioMaker.h"
 #include "tests/ScriptedPlayHead.h"
@@ -148,12 +149,23 @@ TEST_F (DragAudio, WithKeyLockTheFileIsTheStretchedLoopInItsOwnPitchOrMovedIntoT
         alc::PreviewPitch pitch;
         double frequency;
         const char* name;
+        DragAudioStatus status;
     };
+#if defined(_WIN32)
+    // Windows builds cannot stretch: with Key lock the preview goes on playing the loop slowed
+    // down with the tempo, and the drag hands over that very file.
     const Case cases[] = {
-        {{false, 0}, 330.0, "Night Pack - Bass 90 BPM.wav"},
-        {{true, 0}, 440.0, "Night Pack - Bass 90 BPM.wav"},
-        {{true, 3}, 523.25, "Night Pack - Bass 90 BPM +3 st.wav"},
+        {{false, 0}, 330.0, "Night Pack - Bass 90 BPM.wav", DragAudioStatus::made},
+        {{true, 0}, 330.0, "Night Pack - Bass 90 BPM.wav", DragAudioStatus::reused},
+        {{true, 3}, 330.0, "Night Pack - Bass 90 BPM.wav", DragAudioStatus::reused},
     };
+#else
+    const Case cases[] = {
+        {{false, 0}, 330.0, "Night Pack - Bass 90 BPM.wav", DragAudioStatus::made},
+        {{true, 0}, 440.0, "Night Pack - Bass 90 BPM.wav", DragAudioStatus::made},
+        {{true, 3}, 523.25, "Night Pack - Bass 90 BPM +3 st.wav", DragAudioStatus::made},
+    };
+#endif
 
     DragAudioCache cache (folder);
     for (const auto& c : cases)
@@ -163,7 +175,7 @@ TEST_F (DragAudio, WithKeyLockTheFileIsTheStretchedLoopInItsOwnPitchOrMovedIntoT
         auto request = requestFor (render, 120, hostBpm, hostRate);
         request.pitch = c.pitch;
         const auto result = cache.make (request);
-        ASSERT_EQ (result.status, DragAudioStatus::made) << "each its own file";
+        ASSERT_EQ (result.status, c.status) << "each its own file where it sounds different";
         EXPECT_EQ (result.file.getFileName(), c.name);
 
         double rate = 0.0;
@@ -225,8 +237,8 @@ TEST_F (DragAudio, WritingAFileRemovesOldEntriesAndKeepsTheNewestWithinTheLimits
         const auto entry = folder.getChildFile (name);
         EXPECT_TRUE (entry.createDirectory());
         entry.getChildFile ("Old 120 BPM.wav").replaceWithText (juce::String::repeatedString ("x", 1000));
-        entry.getChildFile ("Old 120 BPM.wav").setLastModificationTime (now - age);
-        entry.setLastModificationTime (now - age);
+        EXPECT_TRUE (alc::platform::setModificationTime (entry.getChildFile ("Old 120 BPM.wav"), now - age));
+        EXPECT_TRUE (alc::platform::setModificationTime (entry, now - age));
         return entry;
     };
 
@@ -256,6 +268,13 @@ TEST_F (DragAudio, WritingAFileRemovesOldEntriesAndKeepsTheNewestWithinTheLimits
     ASSERT_EQ (other.status, DragAudioStatus::made);
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
     EXPECT_TRUE (other.file.existsAsFile());
+
+    // A file used again is as young as a new one, its folder too: the trimming keeps it.
+    const auto entry = other.file.getParentDirectory();
+    ASSERT_TRUE (alc::platform::setModificationTime (entry, now - juce::RelativeTime::days (4)));
+    ASSERT_EQ (DragAudioCache (folder).make (otherClip).status, DragAudioStatus::reused);
+    EXPECT_GT (entry.getLastModificationTime(), now - juce::RelativeTime::minutes (1));
+    EXPECT_GT (other.file.getLastModificationTime(), now - juce::RelativeTime::minutes (1));
 }
 
 TEST_F (DragAudio, WhatCannotBeMadeSaysWhy)

@@ -105,7 +105,10 @@ TEST_F (ProcessorTest, NewInstanceDefaults)
     EXPECT_FALSE (processor.getPreviewController().isPlaying());
     EXPECT_EQ (processor.getContentProvider().getLibraryPath(),
                LumbraProcessor::defaultLibraryFolder().getFullPathName().toStdString());
-    EXPECT_TRUE (LumbraProcessor::defaultLibraryFolder().getFullPathName().endsWith ("Lumbra/Library"));
+    // In the platform's form: "Lumbra\\Library" below the known folder Music on Windows.
+    EXPECT_TRUE (LumbraProcessor::defaultLibraryFolder().getFullPathName().endsWith (
+        "Lumbra" + juce::File::getSeparatorString() + "Library"))
+        << LumbraProcessor::defaultLibraryFolder().getFullPathName();
     EXPECT_FALSE (processor.acceptsMidi() || processor.producesMidi());
     EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
     EXPECT_EQ (processor.getNumPrograms(), 1);

@@ -38,7 +38,21 @@ alc::ProjectStateReading read (const juce::MemoryBlock& blob)
     return alc::readProjectState (blob.getData(), blob.getSize());
 }
 
+// Library folders in the platform's own form: what is absolute differs, and a Windows name is
+// UTF-16, which a name that is not UTF-8 cannot be.
+#if defined(_WIN32)
+const std::string root = "C:\\";
+const juce::String library {"C:\\Users\\user\\Music\\Lumbra\\Library"};
+// The fuzz target's seed that is this platform's own blob for library at volume 0.4.
+constexpr const char* ownBlobSeed = "seed19";
+// Letters beyond ASCII, and an unpaired surrogate (WTF-8), which NTFS holds and UTF-8 cannot.
+const std::string folderNotInUtf8 = "C:\\Users\\Zo\xc3\xab\\Caf\xc3\xa9 \xed\xa0\x80 Library";
+#else
+const std::string root = "/";
 const juce::String library {"/home/user/Music/Lumbra/Library"};
+constexpr const char* ownBlobSeed = "seed01";
+const std::string folderNotInUtf8 = "/home/user/Caf\xe9 Library";
+#endif
 } // namespace
 
 TEST (ProjectState, ReadsTheProcessorsOwnBlob)
@@ -59,7 +73,7 @@ TEST (ProjectState, ReadsTheProcessorsOwnBlob)
     EXPECT_EQ (reading.state->libraryPath, library.toStdString());
 
     // The fuzz target's first seed is this very blob: its generator frames as JUCE does.
-    const auto seed = juce::File (VORLA_SOURCE_DIR).getChildFile ("fuzz/corpus/state_blob/seed01");
+    const auto seed = juce::File (VORLA_SOURCE_DIR).getChildFile ("fuzz/corpus/state_blob").getChildFile (ownBlobSeed);
     juce::MemoryBlock seedBytes;
     ASSERT_TRUE (seed.loadFileAsData (seedBytes)) << "run fuzz/make_state_blob_seeds.py";
     EXPECT_EQ (seedBytes, saved);
@@ -67,7 +81,7 @@ TEST (ProjectState, ReadsTheProcessorsOwnBlob)
 
 TEST (ProjectState, AFolderNameThatIsNotUtf8RoundTripsThroughTheProcessor)
 {
-    const std::string folder = "/home/user/Caf\xe9 Library";
+    const auto& folder = folderNotInUtf8;
 
     LumbraProcessor processor;
     const auto seed = stateBlob ("1", juce::String::fromUTF8 (alc::pathText (folder).c_str()));
@@ -142,29 +156,35 @@ TEST (ProjectState, VolumeFallsBackToTheDefaultOrIsLimited)
         EXPECT_EQ (! reading.problems.empty(), c.reported) << c.text;
     }
 
-    const auto withoutParameter = read (framed ("<LumbraState libraryPath=\"/a\"/>"));
+    const auto withoutParameter = read (framed ("<LumbraState libraryPath=\"" + root + "a\"/>"));
     ASSERT_TRUE (withoutParameter.state.has_value());
     EXPECT_EQ (withoutParameter.state->volume, alc::defaultVolume);
-    EXPECT_EQ (withoutParameter.state->libraryPath, "/a");
+    EXPECT_EQ (withoutParameter.state->libraryPath, root + "a");
 }
 
 TEST (ProjectState, UnusableLibraryPathsLeaveTheFolderAlone)
 {
-    for (const auto* path : {"relative/Library", "~/Music/Lumbra", "&#xD800;", "/a/&#1114112;"})
+    std::vector<std::string> unusable {"relative/Library", "~/Music/Lumbra", "&#xD800;", root + "a/&#1114112;"};
+#if defined(_WIN32)
+    // A path from the root of whichever drive is current, one relative to a drive's current
+    // folder, and a Linux path: none names one folder.
+    unusable.insert (unusable.end(), {"\\Music\\Lumbra", "C:Music\\Lumbra", "/home/user/Music/Lumbra/Library"});
+#endif
+    for (const auto& path : unusable)
     {
-        const auto reading = read (framed ("<LumbraState libraryPath=\"" + std::string (path) + "\"/>"));
+        const auto reading = read (framed ("<LumbraState libraryPath=\"" + path + "\"/>"));
         ASSERT_TRUE (reading.state.has_value()) << path;
         EXPECT_EQ (reading.state->libraryPath, "") << path;
         EXPECT_FALSE (reading.problems.empty()) << path;
     }
 
-    const auto tooLong = read (stateBlob ("1", "/" + juce::String::repeatedString ("a", 5000)));
+    const auto tooLong = read (stateBlob ("1", juce::String (root) + juce::String::repeatedString ("a", 5000)));
     ASSERT_TRUE (tooLong.state.has_value());
     EXPECT_EQ (tooLong.state->libraryPath, "");
 
-    const auto entities = read (framed ("<LumbraState libraryPath=\"/a&amp;b&lt;c&#x41;\"/>"));
+    const auto entities = read (framed ("<LumbraState libraryPath=\"" + root + "a&amp;b&lt;c&#x41;\"/>"));
     ASSERT_TRUE (entities.state.has_value());
-    EXPECT_EQ (entities.state->libraryPath, "/a&b<cA");
+    EXPECT_EQ (entities.state->libraryPath, root + "a&b<cA");
 }
 
 TEST (ProjectState, RefusesTextNoStateHolds)
