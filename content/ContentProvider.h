@@ -38,6 +38,9 @@ public:
         return library != nullptr ? library->json() : std::string();
     }
 
+    /** Starts indexing the library in the background, if it has not started; never waits. */
+    virtual void startIndexing() = 0;
+
     /** How far the indexing has got. Never waits. */
     virtual LibraryStatus getLibraryStatus() = 0;
 

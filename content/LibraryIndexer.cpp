@@ -110,12 +110,16 @@ bool LibraryIndexer::hasFinished() const
 
 void LibraryIndexer::run()
 {
-    // Watching from the start, so a pack added while the first scan runs is not missed.
-    const platform::FolderWatcher watcher (libraryRoot, [this] { requestRescan(); });
-
     // The index kept from the last session shows at once; the scan that follows corrects it.
-    if (auto kept = readIndexCache (libraryRoot); kept.has_value() && ! stopRequested.load())
+    // It is read before the watcher starts walking the library's folders, which would compete
+    // with it for the disk while the editor waits for pack names.
+    auto kept = readIndexCache (libraryRoot);
+    if (kept.has_value() && ! stopRequested.load())
         publish (std::move (*kept), LibraryStatus::State::scanning, LibraryFolderState::found);
+
+    // Watching before the first scan, so a pack added while it runs is not missed; one changed
+    // before the watcher started is read by that scan.
+    const platform::FolderWatcher watcher (libraryRoot, [this] { requestRescan(); });
 
     do
         scanOnce (current());
@@ -167,8 +171,9 @@ void LibraryIndexer::publish (LibraryIndex index, LibraryStatus::State state, Li
     // library, and the message thread asks for the status meanwhile. Only this thread publishes.
     auto old = current();
     // An index that says what the last one said is not news: the page keeps what it has, and the
-    // next rescan compares against the newer stamps.
-    const auto isNews = old == nullptr || old->json() != next->json();
+    // next rescan compares against the newer stamps. The records are compared rather than their
+    // documents, which would cost two texts of tens of megabytes while the browser starts.
+    const auto isNews = old == nullptr || old->library != next->library;
 
     {
         const std::lock_guard<std::mutex> guard (lock);

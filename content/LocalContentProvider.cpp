@@ -47,6 +47,11 @@ SharedLibrarySnapshot LocalContentProvider::getCurrentLibrary()
     return indexer.current();
 }
 
+void LocalContentProvider::startIndexing()
+{
+    indexer.start();
+}
+
 LibraryStatus LocalContentProvider::getLibraryStatus()
 {
     indexer.start();

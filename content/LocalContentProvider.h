@@ -6,8 +6,9 @@
 namespace alc
 {
 
-/** A provider over a library folder on the local disk. Its indexer starts on the first request
-    that needs the library (or its status) and keeps the index current from then on.
+/** A provider over a library folder on the local disk. Its indexer starts when asked to (as an
+    editor opens) or on the first request that needs the library (or its status), and keeps the
+    index current from then on.
 */
 class LocalContentProvider : public ContentProvider
 {
@@ -16,6 +17,7 @@ public:
 
     SharedLibrarySnapshot getLibrary (const std::atomic<bool>* abandon = nullptr) override;
     SharedLibrarySnapshot getCurrentLibrary() override;
+    void startIndexing() override;
     LibraryStatus getLibraryStatus() override;
     void rescanLibrary() override;
     std::unique_ptr<juce::AudioFormatReader> createReaderFor (const std::string& path) override;

@@ -53,6 +53,9 @@ LumbraEditor::LumbraEditor (LumbraProcessor& processorToUse)
 {
     dragAudioMaker =
         std::make_unique<alc::DragAudioMaker> ([] { return alc::platform::privateCacheFolder ("drag-audio"); });
+    // The library is read as the editor opens rather than when its page first asks: the browser
+    // takes a second or more to start, and the kept index (or the first scan) is ready meanwhile.
+    processor.shareContentProvider()->startIndexing();
     setSize (410, 700);
     setResizeLimits (410, 400, 410, 1200);
     alc::DiagnosticLog::getInstance().startTimer (100);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace alc
@@ -45,5 +46,39 @@ struct Library
     std::string rootPath;
     std::vector<Pack> packs;
 };
+
+// Equal records serve equal documents: every field is in "api/library.json", so comparing the
+// records tells whether a new index says anything new without writing either document.
+
+inline bool operator== (const Element& a, const Element& b)
+{
+    return std::tie (a.name, a.category, a.subcategory, a.key, a.bpm, a.device, a.hasProjectFolder, a.alcPath,
+                     a.renders) == std::tie (b.name, b.category, b.subcategory, b.key, b.bpm, b.device,
+                                             b.hasProjectFolder, b.alcPath, b.renders);
+}
+
+inline bool operator== (const Pack& a, const Pack& b)
+{
+    return std::tie (a.id, a.name, a.key, a.bpm, a.version, a.author, a.checkedBy, a.genre, a.coverPath, a.elements) ==
+           std::tie (b.id, b.name, b.key, b.bpm, b.version, b.author, b.checkedBy, b.genre, b.coverPath, b.elements);
+}
+
+inline bool operator== (const Library& a, const Library& b)
+{
+    return a.rootPath == b.rootPath && a.packs == b.packs;
+}
+
+inline bool operator!= (const Element& a, const Element& b)
+{
+    return ! (a == b);
+}
+inline bool operator!= (const Pack& a, const Pack& b)
+{
+    return ! (a == b);
+}
+inline bool operator!= (const Library& a, const Library& b)
+{
+    return ! (a == b);
+}
 
 } // namespace alc

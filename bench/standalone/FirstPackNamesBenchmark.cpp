@@ -128,11 +128,25 @@ struct TestUser
     std::string home;
 };
 
+/** True once the cache folder holds a kept index: a file in its index folder, not one still being
+    written (those carry a suffix after a dot until they are renamed into place).
+*/
+bool holdsKeptIndex (const std::string& cacheFolder)
+{
+    const auto folder = juce::File (cacheFolder).getChildFile ("VorlaPluginBeta/library-index");
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false))
+        if (! file.getFileName().containsChar ('.') && file.getSize() > 0)
+            return true;
+    return false;
+}
+
 /** Starts the Standalone as the user, with its own cache folder, and returns the time until the
-    first pack names are on screen, or nothing when they never came.
+    first pack names are on screen, or nothing when they never came. With untilIndexKept it keeps
+    running after that until the index is kept in the cache folder: the names come before it is
+    written, and a Standalone ended sooner leaves no index for the next start.
 */
 std::optional<double> timeFirstPackNames (Display* display, const std::string& standalone, const TestUser& user,
-                                          const std::string& cacheFolder)
+                                          const std::string& cacheFolder, bool untilIndexKept = false)
 {
     std::vector<std::string> environment;
     for (char** e = environ; *e != nullptr; ++e)
@@ -186,6 +200,11 @@ std::optional<double> timeFirstPackNames (Display* display, const std::string& s
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
     }
 
+    while (untilIndexKept && ! holdsKeptIndex (cacheFolder) && Clock::now() - started < patience)
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    if (untilIndexKept && ! holdsKeptIndex (cacheFolder))
+        std::fprintf (stderr, "the Standalone kept no index in %s\n", cacheFolder.c_str());
+
     // The whole group: the Standalone, its browser helper and WebKit's processes.
     kill (-pid, SIGTERM);
     for (int i = 0; i < 300 && waitpid (pid, nullptr, WNOHANG) == 0; ++i)
@@ -214,7 +233,7 @@ Figures measure (Display* display, const std::string& standalone, const std::str
     std::vector<double> fresh, persisted;
 
     // The first start warms the disk cache and leaves its index behind in the kept cache folder.
-    timeFirstPackNames (display, standalone, user, kept);
+    timeFirstPackNames (display, standalone, user, kept, true);
     for (int run = 0; run < runs; ++run)
     {
         const auto freshCache = makeFolder (base + "/" + std::to_string (packCount) + "/cache-" + std::to_string (run));

@@ -1,5 +1,6 @@
 #include "platform/FolderWatcher.h"
 
+#include "platform/BackgroundThread.h"
 #include "support/DiagnosticLog.h"
 
 #include <atomic>
@@ -93,6 +94,10 @@ private:
 
     void run()
     {
+        // Nobody waits for the watcher's walk through the folders (the scan that follows it reads
+        // what it might miss), so it gives way to the scan, the host and the browser starting.
+        yieldToForegroundWork();
+
         if (inotify < 0 || wake < 0)
         {
             log ("cannot watch " + root + ": " + std::strerror (errno));

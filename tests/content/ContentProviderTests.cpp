@@ -148,6 +148,15 @@ TEST_F (LocalContentProviderTest, KeepsEachPublishedViewAndPublishesWhatARescanF
     ASSERT_TRUE (testing_utilities::pumpUntil (isReady));
     EXPECT_EQ (provider.getLibraryStatus().revision, revisionBefore + 1);
     EXPECT_EQ (provider.getCurrentLibrary()->json(), after->json());
+
+    // A pack folder whose time changed is read again, and reads as it did: published, but no news.
+    const auto lastPublished = provider.getCurrentLibrary();
+    ASSERT_TRUE (newPack.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (1)));
+    provider.rescanLibrary();
+    ASSERT_TRUE (testing_utilities::pumpUntil (isReady));
+    EXPECT_NE (provider.getCurrentLibrary(), lastPublished);
+    EXPECT_EQ (provider.getLibraryStatus().revision, revisionBefore + 1);
+    EXPECT_EQ (provider.getCurrentLibrary()->json(), after->json());
 }
 
 TEST_F (LocalContentProviderTest, ANewProviderShowsTheIndexKeptOnDiskThenWhatItsScanFinds)

@@ -1,5 +1,6 @@
 #include "editor/LumbraEditor.h"
 #include "editor/PagePayloads.h"
+#include "library/IndexCacheFile.h"
 #include "plugin/LumbraProcessor.h"
 #include "support/DiagnosticLog.h"
 #include "support/FavouritesStore.h"
@@ -138,6 +139,15 @@ TEST_F (EditorTest, OpensAt410By700AndResizesOnlyInHeight)
 
     editor->setBoundsConstrained ({0, 0, 410, 350});
     EXPECT_EQ (editor->getBounds().getHeight(), 400);
+}
+
+TEST_F (EditorTest, OpeningTheEditorIndexesTheLibraryBeforeAnyPageAsks)
+{
+    // No window, so no browser and no page: the index is made (and kept on disk) all the same,
+    // so a page that takes its time to start finds it ready.
+    EXPECT_TRUE (
+        pumpUntil ([this] { return alc::indexCacheFile (library.getFullPathName().toStdString()).existsAsFile(); }));
+    EXPECT_EQ (StandInBrowser::findIn (*editor), nullptr);
 }
 
 TEST_F (EditorTest, WithoutAWindowNoBrowserIsMadeAndTeardownStillCleansUp)

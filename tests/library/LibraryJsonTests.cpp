@@ -268,3 +268,49 @@ TEST (LibraryJson, NamesThatAreNotUtf8BecomePathTextsThatGiveTheSameBytesBack)
 }
 
 } // namespace
+
+// A new index is news exactly when its document differs: the records are compared instead of
+// two documents of tens of megabytes, so every field the document holds must count.
+TEST (LibraryJson, LibrariesAreEqualExactlyWhenTheirDocumentsAre)
+{
+    const auto sample = sampleLibrary();
+    const auto sameAgain = sampleLibrary();
+    EXPECT_TRUE (sample == sameAgain);
+    EXPECT_FALSE (sample != sameAgain);
+
+    using Change = void (*) (alc::Library&);
+    const std::vector<std::pair<const char*, Change>> changes {
+        {"root", [] (alc::Library& l) { l.rootPath += "/"; }},
+        {"a pack fewer", [] (alc::Library& l) { l.packs.pop_back(); }},
+        {"pack id", [] (alc::Library& l) { l.packs[0].id += "x"; }},
+        {"pack name", [] (alc::Library& l) { l.packs[0].name += "x"; }},
+        {"pack key", [] (alc::Library& l) { l.packs[0].key.reset(); }},
+        {"pack bpm", [] (alc::Library& l) { ++l.packs[0].bpm; }},
+        {"pack version", [] (alc::Library& l) { l.packs[0].version += "x"; }},
+        {"pack author", [] (alc::Library& l) { l.packs[0].author += "x"; }},
+        {"pack checker", [] (alc::Library& l) { l.packs[0].checkedBy += "x"; }},
+        {"pack genre", [] (alc::Library& l) { l.packs[0].genre += "x"; }},
+        {"pack cover", [] (alc::Library& l) { l.packs[0].coverPath += "x"; }},
+        {"an element fewer", [] (alc::Library& l) { l.packs[0].elements.pop_back(); }},
+        {"element name", [] (alc::Library& l) { l.packs[0].elements[0].name += "x"; }},
+        {"element category", [] (alc::Library& l) { l.packs[0].elements[0].category += "x"; }},
+        {"element subcategory", [] (alc::Library& l) { l.packs[0].elements[0].subcategory += "x"; }},
+        {"element key", [] (alc::Library& l) { l.packs[0].elements[0].key = "Am"; }},
+        {"element bpm", [] (alc::Library& l) { ++l.packs[0].elements[0].bpm; }},
+        {"element device", [] (alc::Library& l) { l.packs[0].elements[0].device += "x"; }},
+        {"project folder", [] (alc::Library& l) { l.packs[0].elements[0].hasProjectFolder = false; }},
+        {"clip path", [] (alc::Library& l) { l.packs[0].elements[0].alcPath += "x"; }},
+        {"render path", [] (alc::Library& l) { l.packs[0].elements[0].renders[120] += "x"; }},
+        {"render tempo", [] (alc::Library& l) { l.packs[0].elements[0].renders.erase (145); }},
+    };
+
+    for (const auto& [what, change] : changes)
+    {
+        SCOPED_TRACE (what);
+        auto changed = sampleLibrary();
+        change (changed);
+        ASSERT_NE (alc::libraryToJson (changed), alc::libraryToJson (sample)) << "the case must change the document";
+        EXPECT_FALSE (changed == sample);
+        EXPECT_TRUE (changed != sample);
+    }
+}

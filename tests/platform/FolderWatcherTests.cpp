@@ -11,6 +11,11 @@
 #include <functional>
 #include <thread>
 
+#if ! defined(_WIN32)
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
 namespace
 {
 using namespace std::chrono_literals;
@@ -130,6 +135,24 @@ TEST (FolderWatcher, FoldersThatAppearAreWatchedAndFoldersThatLeaveAreNot)
     outside.getChildFile ("Other_Fm_128_1_0_Render/late.ogg").create();
     EXPECT_TRUE (counting.staysQuiet());
 }
+
+#if ! defined(_WIN32)
+TEST (FolderWatcher, WalksAndReportsAtBackgroundPriority)
+{
+    if (::getpriority (PRIO_PROCESS, static_cast<id_t> (::gettid())) >= 10)
+        GTEST_SKIP() << "this test already runs in the background";
+
+    // The report that ends the first walk comes from the thread that walked.
+    std::atomic<int> reportingNice {-100};
+    alc::platform::FolderWatcher watcher (
+        smallLibrary ("watch-priority").getFullPathName().toStdString(),
+        [&] { reportingNice = ::getpriority (PRIO_PROCESS, static_cast<id_t> (::gettid())); });
+    ASSERT_TRUE (waitFor ([&] { return reportingNice.load() != -100; }));
+    EXPECT_GE (reportingNice.load(), 10);
+    EXPECT_LT (::getpriority (PRIO_PROCESS, static_cast<id_t> (::gettid())), 10)
+        << "only the watcher's thread gives way";
+}
+#endif
 
 TEST (FolderWatcher, MissingLibraryFolderIsReportedWhenItAppears)
 {
