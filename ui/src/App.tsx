@@ -589,6 +589,7 @@ export function App({
         />
         {standby && (
           <div class="element-view standby" aria-hidden="true" inert>
+            {/* The slots of the pack header, the matching packs and the view's title. */}
             {null}
             {null}
             {null}
