@@ -4,7 +4,7 @@ import { defineConfig } from 'vitest/config';
 // cores of a build machine are not shared by several browsers.
 export default defineConfig({
   test: {
-    include: process.env.VORLA_PAGE_BENCH ? ['tests/bench/page.bench.test.ts'] : ['tests/browser/**/*.test.ts'],
+    include: process.env.VORLA_PAGE_BENCH ? [`tests/bench/${process.env.VORLA_PAGE_BENCH}.bench.test.ts`] : ['tests/browser/**/*.test.ts'],
     environment: 'node',
     fileParallelism: false,
     testTimeout: 30000,

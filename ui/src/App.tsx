@@ -219,6 +219,12 @@ export function App({
   };
   const canChooseFolder = bridge.hasNativeFunction('chooseLibraryFolder');
 
+  // The element list waits, laid out but hidden, under the pack grid: the first key of a search
+  // then only fills rows that exist, as every later key does, instead of building and laying
+  // out the list and its filters (most of that key's time, and at a small library's first search
+  // also the first run of that code). It is made once the library is painted, so it never holds
+  // up the pack names.
+  const [standbyOf, setStandbyOf] = useState<LibraryIndex | null>(null);
   useEffect(() => {
     if (!library) return;
     // Two frames: the first runs before the browser paints the committed list.
@@ -227,6 +233,7 @@ export function App({
         metrics.firstPacksMs ??= performance.now();
         if (!library.complete) return;
         metrics.firstRenderMs ??= performance.now();
+        setStandbyOf(library.index);
         prepareSearch(library.index).then(() => (metrics.searchReadyMs ??= performance.now()));
       })
     );
@@ -286,6 +293,12 @@ export function App({
 
   const entries = useMemo(() => (baseEntries ? applyFilter(baseEntries, filter) : null), [baseEntries, filter]);
   const options = useMemo(() => (baseEntries ? filterOptions(baseEntries) : null), [baseEntries]);
+  // What the waiting list holds: any first screenful does, the first key replaces it.
+  const standby = useMemo(() => {
+    if (!index || standbyOf !== index || index.elements.length === 0) return null;
+    const waiting = index.elements.slice(0, firstScreenfulOfHits);
+    return { entries: waiting, options: filterOptions(waiting) };
+  }, [index, standbyOf]);
   const packs = search ? search.packs : index?.packs ?? [];
 
   const openPack = (p: PackEntry) => {
@@ -508,67 +521,93 @@ export function App({
       />
     );
   } else if (entries && options && baseEntries) {
+    // The same slots as the pack grid with the waiting list, so that list is the one shown.
     content = (
       <>
-        {pack && <PackHeader entry={pack} />}
-        {search && search.packs.length > 0 && (
-          <div class="pack-hits" aria-label="Matching packs">
-            {search.packs.slice(0, 24).map((p) => (
-              <button key={p.index} class="chip" onClick={() => openPack(p)}>
-                {p.pack.name}
-              </button>
-            ))}
-            {search.packs.length > 24 && <span class="chip more">+{search.packs.length - 24}</span>}
-          </div>
-        )}
-        {view.kind === 'favourites' && <h2 class="view-title">Favourites</h2>}
-        <FilterBar
-          options={options}
-          filter={filter}
-          onChange={setFilter}
-          shown={entries.length}
-          total={baseEntries.length}
-          more={search !== null && !search.complete}
-        />
-        {entries.length === 0 ? (
-          <div class="empty small">
-            {view.kind === 'favourites' && baseEntries.length === 0
-              ? query
-                ? `No favourite matches “${query}”.`
-                : 'No favourites yet: star an element with ☆ or press F on the selected one.'
-              : pack && pack.count === 0
-              ? `This pack has no clips: its folder ${pack.pack.id}_alc is missing or empty.`
-              : baseEntries.length > 0
-                ? 'Nothing matches these filters.'
-                : search && search.packs.length > 0
-                  ? `No single element matches “${query}”; the packs above do.`
-                  : `Nothing matches “${query}”.`}
-          </div>
-        ) : (
-          <ElementList
-            entries={entries}
-            selectedId={selectedId}
-            showPack={!pack}
-            player={player}
-            onActivate={activate}
-            favourites={favourites}
-            onDragOut={(entry) => bridge.emit('startDrag', { alcPath: entry.element.alcPath })}
-            onDragRender={(_, renderPath) => bridge.emit('startDrag', { renderPath })}
-            handle={(h) => (elementList.current = h)}
-            resetKey={`${view.kind}|${pack?.pack.id ?? 'all'}|${query}|${filter.category}|${filter.key}|${filter.bpm}`}
+        {null}
+        <div class="element-view">
+          {pack && <PackHeader entry={pack} />}
+          {search && search.packs.length > 0 && (
+            <div class="pack-hits" aria-label="Matching packs">
+              {search.packs.slice(0, 24).map((p) => (
+                <button key={p.index} class="chip" onClick={() => openPack(p)}>
+                  {p.pack.name}
+                </button>
+              ))}
+              {search.packs.length > 24 && <span class="chip more">+{search.packs.length - 24}</span>}
+            </div>
+          )}
+          {view.kind === 'favourites' && <h2 class="view-title">Favourites</h2>}
+          <FilterBar
+            options={options}
+            filter={filter}
+            onChange={setFilter}
+            shown={entries.length}
+            total={baseEntries.length}
+            more={search !== null && !search.complete}
           />
-        )}
+          {entries.length === 0 ? (
+            <div class="empty small">
+              {view.kind === 'favourites' && baseEntries.length === 0
+                ? query
+                  ? `No favourite matches “${query}”.`
+                  : 'No favourites yet: star an element with ☆ or press F on the selected one.'
+                : pack && pack.count === 0
+                ? `This pack has no clips: its folder ${pack.pack.id}_alc is missing or empty.`
+                : baseEntries.length > 0
+                  ? 'Nothing matches these filters.'
+                  : search && search.packs.length > 0
+                    ? `No single element matches “${query}”; the packs above do.`
+                    : `Nothing matches “${query}”.`}
+            </div>
+          ) : (
+            <ElementList
+              entries={entries}
+              selectedId={selectedId}
+              showPack={!pack}
+              player={player}
+              onActivate={activate}
+              favourites={favourites}
+              onDragOut={(entry) => bridge.emit('startDrag', { alcPath: entry.element.alcPath })}
+              onDragRender={(_, renderPath) => bridge.emit('startDrag', { renderPath })}
+              handle={(h) => (elementList.current = h)}
+              resetKey={`${view.kind}|${pack?.pack.id ?? 'all'}|${query}|${filter.category}|${filter.key}|${filter.bpm}`}
+            />
+          )}
+        </div>
       </>
     );
   } else {
     content = (
-      <PackBrowser
-        packs={packs}
-        layout={layout}
-        selected={packs.findIndex((p) => p.index === selectedPack)}
-        onOpen={openPack}
-        handle={(h) => (packList.current = h)}
-      />
+      <>
+        <PackBrowser
+          packs={packs}
+          layout={layout}
+          selected={packs.findIndex((p) => p.index === selectedPack)}
+          onOpen={openPack}
+          handle={(h) => (packList.current = h)}
+        />
+        {standby && (
+          <div class="element-view standby" aria-hidden="true" inert>
+            {/* The slots of the pack header, the matching packs and the view's title. */}
+            {null}
+            {null}
+            {null}
+            <FilterBar options={standby.options} filter={noFilter} onChange={setFilter} shown={standby.entries.length} total={standby.entries.length} />
+            <ElementList
+              entries={standby.entries}
+              selectedId={null}
+              showPack
+              player={player}
+              onActivate={activate}
+              favourites={favourites}
+              onDragOut={() => {}}
+              onDragRender={() => {}}
+              resetKey="standby"
+            />
+          </div>
+        )}
+      </>
     );
   }
 

@@ -290,16 +290,19 @@ export interface SearchResult {
 interface Unfinished {
   terms: string[];
   result: SearchResult;
-  /** The next position in LibraryIndex.elements to look at. */
+  /** What the search scans: the whole library, or the previous query's hits. */
+  source: readonly ElementEntry[];
+  /** The next position in `source` to look at. */
   next: number;
 }
 
 /**
  * Search over every pack and element: each word of the query must occur somewhere in the
  * entry's text. Typing usually extends the previous query, so a refined query only scans the
- * previous hits instead of the whole library. A query that must scan the whole library can stop
- * at a first screenful of hits (`limit`), so the list paints at typing speed; `finish` then
- * finds the rest in slices between frames.
+ * previous hits instead of the whole library. Either scan can stop at a first screenful of hits
+ * (`limit`), so the list paints at typing speed; `finish` then finds the rest in slices between
+ * frames. (The previous hits can be most of the library: one letter matches 420,000 of 500,000
+ * elements, and narrowing those at once took longer than a frame.)
  */
 export class Searcher {
   private last: { terms: string[]; result: SearchResult } | null = null;
@@ -312,17 +315,13 @@ export class Searcher {
     if (terms.length === 0) return { query, packs: [], elements: [], complete: true };
     const base = this.last && refines(terms, this.last.terms) ? this.last.result : null;
     const packs = (base ? base.packs : this.index.packs).filter((p) => matchesAll(p.text, terms));
-    if (base) {
-      const elements = base.elements.filter((e) => matchesAll(searchText(e), terms));
-      return this.remember(terms, { query, packs, elements, complete: true });
-    }
+    const source = base ? base.elements : this.index.elements;
     const elements: ElementEntry[] = [];
-    const all = this.index.elements;
     let at = 0;
-    for (; at < all.length && elements.length < limit; at++) if (matchesAll(searchText(all[at]), terms)) elements.push(all[at]);
-    const result = { query, packs, elements, complete: at === all.length };
+    for (; at < source.length && elements.length < limit; at++) if (matchesAll(searchText(source[at]), terms)) elements.push(source[at]);
+    const result = { query, packs, elements, complete: at === source.length };
     if (result.complete) return this.remember(terms, result);
-    this.unfinished.set(result, { terms, result, next: at });
+    this.unfinished.set(result, { terms, result, source, next: at });
     return result;
   }
 
@@ -335,7 +334,7 @@ export class Searcher {
     const work = this.unfinished.get(partial);
     if (!work || partial.complete) return Promise.resolve(partial);
     const elements = [...partial.elements];
-    const all = this.index.elements;
+    const all = work.source;
     let at = work.next;
     return new Promise((done) => {
       const step = () => {

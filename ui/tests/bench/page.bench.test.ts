@@ -1,6 +1,7 @@
-// Page benchmark (npm run bench:page): time to first render and search latency in Chromium for
-// a 50,000-element library, against a 500-element baseline measured in the same run, plus the
-// gzipped size of the built page. Prints figures; asserts nothing about time.
+// Page benchmark (npm run bench:page): time to the first pack names, first render and search
+// latency in Chromium for a large library (1,000 packs of 50 elements, or VORLA_PAGE_PACKS
+// packs), against 10 packs measured in the same run, plus the gzipped size of the built page.
+// Prints figures; asserts nothing about time.
 
 import { readdirSync, readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
@@ -9,6 +10,7 @@ import { afterAll, beforeAll, test } from 'vitest';
 import type { Browser } from 'playwright-core';
 import { generateLibrary } from '../../fixtures/library.ts';
 import { distDir, launchBrowser, openPage } from '../browser/harness.ts';
+import { typeAndTime, typedQuery } from './typing.ts';
 
 let browser: Browser;
 beforeAll(async () => {
@@ -20,16 +22,21 @@ afterAll(async () => {
 
 const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const runs = 3;
+const largePacks = Math.max(1, Math.trunc(Number(process.env.VORLA_PAGE_PACKS ?? 1000)) || 1000);
+// Past 1,000 packs the whole document alone (about 8 kB a pack) would take minutes a run.
+const measureWholeDocument = largePacks <= 1000;
+// A 10,000-pack library's 420 MB document takes a minute to arrive on a loaded machine.
+const loadTimeout = 30000 + largePacks * 60;
 
-async function measure(elements: number, packsFeed = true) {
-  const library = generateLibrary({ packs: elements / 50, elementsPerPack: 50 });
+async function measure(packs: number, packsFeed = true) {
+  const library = generateLibrary({ packs, elementsPerPack: 50 });
   const samples: Record<string, number[]> = {};
   const add = (k: string, v: number) => (samples[k] ??= []).push(v);
   for (let r = 0; r < runs; r++) {
     const s = await openPage(browser, { library, loopbackServer: true, packsFeed });
     const { page } = s;
-    await page.waitForFunction(() => (window as any).__vorlaMetrics?.firstRenderMs !== undefined, null, { timeout: 30000 });
-    await page.waitForFunction(() => (window as any).__vorlaMetrics?.searchReadyMs !== undefined, null, { timeout: 30000 });
+    await page.waitForFunction(() => (window as any).__vorlaMetrics?.firstRenderMs !== undefined, null, { timeout: loadTimeout });
+    await page.waitForFunction(() => (window as any).__vorlaMetrics?.searchReadyMs !== undefined, null, { timeout: loadTimeout });
     const m = await page.evaluate(() => (window as any).__vorlaMetrics);
     add('first pack names (ms after navigation)', m.firstPacksMs);
     add('first render (ms after navigation)', m.firstRenderMs);
@@ -39,23 +46,9 @@ async function measure(elements: number, packsFeed = true) {
     add('index build', m.indexMs);
     add('library MB', m.libraryBytes / 1e6);
     add('packs feed MB', (m.packsBytes ?? 0) / 1e6);
-    // Type a query key by key; each keystroke is timed from the input event to the next frame.
-    const perKey: number[] = await page.evaluate(async (query) => {
-      const input = document.querySelector('input[type=search]') as HTMLInputElement;
-      const frame = () => new Promise((done) => requestAnimationFrame(() => done(null)));
-      const times: number[] = [];
-      for (let i = 1; i <= query.length; i++) {
-        const t0 = performance.now();
-        input.value = query.slice(0, i);
-        input.dispatchEvent(new Event('input', { bubbles: true }));
-        await frame();
-        await frame();
-        times.push(performance.now() - t0);
-      }
-      return times;
-    }, 'bass wobble');
+    const perKey = await page.evaluate(typeAndTime, typedQuery);
     add('keystroke to painted results, first key', perKey[0]);
-    add('keystroke to painted results, median key', median(perKey));
+    add('keystroke to painted results, later keys', median(perKey.slice(1)));
     add('search compute, last key', (await page.evaluate(() => (window as any).__vorlaMetrics.lastSearchMs)) as number);
     await s.context.close();
   }
@@ -80,22 +73,23 @@ function shippedSize() {
   return { raw, gzip };
 }
 
-// 10 and 1,000 packs of 50 elements; the large library also without the packs feed (the whole
-// document first), which is how the first pack names arrived before the feed.
+// 10 packs and the large library of 50 elements each; the large library also without the packs
+// feed (the whole document first), which is how the first pack names arrived before the feed.
 test('page figures', async () => {
-  const baseline = await measure(500);
-  const large = await measure(50000);
-  const whole = await measure(50000, false);
-  const column = (v: number) => v.toFixed(1).padStart(11);
+  const baseline = await measure(10);
+  const large = await measure(largePacks);
+  const whole = measureWholeDocument ? await measure(largePacks, false) : null;
+  const column = (v: number | undefined) => (v === undefined ? '—' : v.toFixed(1)).padStart(11);
   const lines = Object.keys(large).map(
-    (k) => `${k.padEnd(42)}${column(baseline[k])}${column(large[k])}${column(whole[k])}   x${(large[k] / baseline[k]).toFixed(1)}`
+    (k) => `${k.padEnd(42)}${column(baseline[k])}${column(large[k])}${whole ? column(whole[k]).padStart(15) : ''}   x${(large[k] / baseline[k]).toFixed(1)}`
   );
   const size = shippedSize();
+  const heading = `${largePacks} packs`.padStart(11) + (whole ? `${largePacks}, no feed`.padStart(15) : '');
   console.log(
     [
-      `${('median of ' + runs + ' runs').padEnd(42)}   10 packs 1000 packs  1000, no feed  ratio`,
+      `${('median of ' + runs + ' runs').padEnd(42)}   10 packs${heading}  ratio`,
       ...lines,
       `shipped page: ${size.raw} bytes, ${size.gzip} bytes gzipped`,
     ].join('\n')
   );
-}, 600000);
+}, 600000 + largePacks * 600);

@@ -1,7 +1,7 @@
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import type { Browser } from 'playwright-core';
 import { handmadeLibrary } from '../../fixtures/library.ts';
-import type { Library } from '../../src/library.ts';
+import { buildIndex, Searcher, type Library } from '../../src/library.ts';
 import { launchBrowser, openPage } from './harness.ts';
 
 let browser: Browser;
@@ -119,6 +119,42 @@ describe('browsing', () => {
     expect(await rowNames(page)).toEqual(['Synth Arp Fm 133 Operator']);
     await search.fill('zzz');
     expect(await page.locator('.empty.small').textContent()).toContain('Nothing matches “zzz”');
+    await s.context.close();
+  });
+
+  test('the first key fills the element list that waited, hidden, under the pack grid', async () => {
+    const library = handmadeLibrary();
+    const s = await openPage(browser, { library });
+    const { page } = s;
+    // Made once the library is painted: laid out, but neither seen, reached nor read out.
+    const waiting = page.locator('.element-view.standby');
+    await waiting.locator('.element').first().waitFor({ state: 'attached' });
+    expect(await waiting.isVisible()).toBe(false);
+    expect(await waiting.getAttribute('aria-hidden')).toBe('true');
+    expect(await page.getByRole('listitem').count()).toBe(0);
+    // The grid keeps the arrow keys.
+    await page.keyboard.press('ArrowRight');
+    expect(await page.locator('.pack.selected .pack-name').textContent()).toBe('C++ Tools');
+    const list = page.locator('.vlist.elements');
+    await list.evaluate((el) => ((el as any).waited = true));
+
+    const search = page.getByLabel('Search', { exact: true });
+    await search.press('a');
+    const hits = new Searcher(buildIndex(library)).search('a').elements;
+    await page.waitForFunction((n) => document.querySelector('.filters .count')?.textContent === String(n), hits.length);
+    expect(await list.evaluate((el) => (el as any).waited)).toBe(true);
+    expect(await page.locator('.element-view').isVisible()).toBe(true);
+    expect(await rowNames(page)).toEqual(hits.map((e) => e.element.name.replace(/_/g, ' ')));
+    await page.keyboard.press('ArrowDown');
+    expect(await page.locator('.element.selected').getAttribute('data-id')).toBe(String(hits[0].id));
+
+    // Back on the grid the list waits again; a click on a pack reaches the pack, not the rows.
+    await search.fill('');
+    await waiting.waitFor({ state: 'attached' });
+    expect(await list.evaluate((el) => (el as any).waited)).toBe(true);
+    await page.locator('.pack', { hasText: 'Midnight Drive' }).click();
+    expect(await page.locator('.pack-header .pack-name').textContent()).toBe('Midnight Drive');
+    expect(await rowNames(page)).toEqual(library.packs[1].elements.map((e) => e.name.replace(/_/g, ' ')));
     await s.context.close();
   });
 

@@ -45,7 +45,7 @@ export async function launchBrowser(): Promise<Browser> {
   return chromium.launch({ executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium', args: chromiumArgs });
 }
 
-function serveDist(path: string): FixtureResponse {
+export function serveDist(path: string): FixtureResponse {
   const file = join(distDir, decodeURIComponent(path) || 'index.html');
   if (!file.startsWith(distDir) || !existsSync(file)) return { status: 404, contentType: 'text/plain', body: 'not found' };
   return { status: 200, contentType: mimeTypes[extname(file)] ?? 'application/octet-stream', body: readFileSync(file) };

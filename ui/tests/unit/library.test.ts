@@ -218,8 +218,14 @@ describe('search', () => {
     const rest = await typed.finish(first, () => false, 97);
     expect(rest!.complete).toBe(true);
     expect(rest!.elements.map((e) => e.id)).toEqual(whole.elements.map((e) => e.id));
-    // The finished result is what the next key narrows.
-    expect(typed.search('ab', 10).elements.map((e) => e.id)).toEqual(new Searcher(index).search('ab').elements.map((e) => e.id));
+    // The finished result is what the next key narrows: a first screenful of it again, then the rest.
+    const ab = new Searcher(index).search('ab').elements.map((e) => e.id);
+    expect(ab.length).toBeGreaterThan(10);
+    const narrowed = typed.search('ab', 10);
+    expect(narrowed.complete).toBe(false);
+    expect(narrowed.elements.map((e) => e.id)).toEqual(ab.slice(0, 10));
+    expect((await typed.finish(narrowed, () => false, 7))!.elements.map((e) => e.id)).toEqual(ab);
+    expect(typed.search('abl').elements.map((e) => e.id)).toEqual(new Searcher(index).search('abl').elements.map((e) => e.id));
 
     const dropped = new Searcher(index);
     expect(await dropped.finish(dropped.search('e', 5), () => true)).toBeNull();

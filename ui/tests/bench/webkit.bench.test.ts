@@ -1,0 +1,107 @@
+// Search latency in WebKitGTK, the engine the plug-in's editor shows the page in
+// (npm run bench:webkit, under X: tests/webview/run-with-xvfb.sh). WebKit's own MiniBrowser
+// opens the built page from a loopback server that answers the fixture API and puts the
+// stand-in plug-in and a typist into the page; the typist waits until search is ready, types
+// the same query as the Chromium benchmark and posts its timings back. Compositing is off, as
+// in the plug-in's helper. Prints figures; asserts nothing about time.
+
+import { spawn } from 'node:child_process';
+import { existsSync, readFileSync } from 'node:fs';
+import { createServer } from 'node:http';
+import type { AddressInfo } from 'node:net';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { test } from 'vitest';
+import { generateLibrary, libraryJson } from '../../fixtures/library.ts';
+import { answerApi, defaultFixtureState } from '../../fixtures/server.ts';
+import { serveDist } from '../browser/harness.ts';
+import { typeAndTime, typedQuery } from './typing.ts';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const miniBrowser = process.env.VORLA_MINIBROWSER ?? '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
+const runs = 3;
+const largePacks = Math.max(1, Math.trunc(Number(process.env.VORLA_PAGE_PACKS ?? 1000)) || 1000);
+const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+
+const typist = `
+(function () {
+  const typeAndTime = ${typeAndTime.toString()};
+  const ready = () => window.__vorlaMetrics && window.__vorlaMetrics.searchReadyMs !== undefined;
+  const start = () => {
+    if (!ready()) return void setTimeout(start, 20);
+    typeAndTime(${JSON.stringify(typedQuery)}).then((perKey) =>
+      fetch('__bench/result', { method: 'POST', body: JSON.stringify({ perKey, metrics: window.__vorlaMetrics }) })
+    );
+  };
+  window.addEventListener('load', start);
+})();`;
+
+/** One page load in MiniBrowser: the timings the typist posted. */
+async function openAndType(packs: number): Promise<{ perKey: number[]; metrics: Record<string, number> }> {
+  const library = generateLibrary({ packs, elementsPerPack: 50 });
+  const state = defaultFixtureState(library);
+  const text = libraryJson(library);
+  const standin = readFileSync(join(here, '../../dev/standin.js'));
+  let posted: (result: any) => void = () => {};
+  const result = new Promise<any>((done) => (posted = done));
+  const server = createServer((req, res) => {
+    let body = '';
+    req.on('data', (c) => (body += c));
+    req.on('end', () => {
+      const path = (req.url ?? '/').split('?')[0].replace(/^\//, '');
+      if (path === '__bench/result') {
+        res.writeHead(204).end();
+        return posted(JSON.parse(body));
+      }
+      if (path === '__bench/standin.js') return void res.writeHead(200, { 'Content-Type': 'application/javascript' }).end(standin);
+      if (path === '__bench/typist.js') return void res.writeHead(200, { 'Content-Type': 'application/javascript' }).end(typist);
+      if (path === '' || path === 'index.html') {
+        // The stand-in and the typist run before the page's own module.
+        const page = String(serveDist('index.html').body).replace(
+          '<head>',
+          '<head><script>window.__standinOptions = { hostTempo: true };</script><script src="__bench/standin.js"></script><script src="__bench/typist.js"></script>'
+        );
+        return void res.writeHead(200, { 'Content-Type': 'text/html' }).end(page);
+      }
+      const answer = answerApi(state, path, () => text) ?? serveDist(path);
+      res.writeHead(answer.status, { 'Content-Type': answer.contentType }).end(answer.body);
+    });
+  });
+  await new Promise<void>((done) => server.listen(0, '127.0.0.1', done));
+  const url = `http://127.0.0.1:${(server.address() as AddressInfo).port}/`;
+  const browser = spawn(miniBrowser, ['--private', url], {
+    env: { ...process.env, WEBKIT_DISABLE_COMPOSITING_MODE: '1' },
+    stdio: 'ignore',
+  });
+  try {
+    return await Promise.race([
+      result,
+      new Promise<never>((_, fail) => setTimeout(() => fail(new Error(`no timings from MiniBrowser for ${packs} packs`)), 120000 + packs * 60)),
+    ]);
+  } finally {
+    browser.kill();
+    server.close();
+  }
+}
+
+test.skipIf(!process.env.DISPLAY || !existsSync(miniBrowser))('search latency in WebKitGTK', async () => {
+  const rows: Record<string, Record<string, number[]>> = {};
+  for (const packs of [10, largePacks]) {
+    const samples: Record<string, number[]> = (rows[packs] = {});
+    const add = (k: string, v: number) => (samples[k] ??= []).push(v);
+    for (let r = 0; r < runs; r++) {
+      const { perKey, metrics } = await openAndType(packs);
+      add('first pack names (ms after navigation)', metrics.firstPacksMs);
+      add('search ready (ms after navigation)', metrics.searchReadyMs);
+      add('keystroke to painted results, first key', perKey[0]);
+      add('keystroke to painted results, later keys', median(perKey.slice(1)));
+    }
+  }
+  const column = (v: number[]) => median(v).toFixed(1).padStart(12);
+  console.log(
+    [
+      `${('WebKitGTK, median of ' + runs + ' runs').padEnd(42)}    10 packs${(largePacks + ' packs').padStart(12)}`,
+      ...Object.keys(rows[10]).map((k) => `${k.padEnd(42)}${column(rows[10][k])}${column(rows[largePacks][k])}`),
+    ].join('\n')
+  );
+}, 1800000);
