@@ -2,6 +2,7 @@
 #include "library/IndexCacheFile.h"
 #include "library/LibraryJson.h"
 #include "library/LibraryScanner.h"
+#include "platform/FileStamp.h"
 #include "tests/TestUtilities.h"
 #include "tests/content/ContentFixture.h"
 
@@ -151,7 +152,7 @@ TEST_F (LocalContentProviderTest, KeepsEachPublishedViewAndPublishesWhatARescanF
 
     // A pack folder whose time changed is read again, and reads as it did: published, but no news.
     const auto lastPublished = provider.getCurrentLibrary();
-    ASSERT_TRUE (newPack.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (1)));
+    ASSERT_TRUE (alc::platform::setModificationTime (newPack, juce::Time::getCurrentTime() - juce::RelativeTime::hours (1)));
     provider.rescanLibrary();
     ASSERT_TRUE (testing_utilities::pumpUntil (isReady));
     EXPECT_NE (provider.getCurrentLibrary(), lastPublished);
