@@ -2,6 +2,7 @@
 
 #include "engine/RenderChoice.h"
 #include "engine/RenderTempos.h"
+#include "engine/TimeStretch.h"
 
 #include <cmath>
 
@@ -38,7 +39,10 @@ void PreviewController::loadRenders (const RenderMap& renders, PreviewPitch pitc
 {
     restretchQueued.store (false, std::memory_order_relaxed);
     keepingPitch.store (pitch.keepPitch, std::memory_order_relaxed);
-    if (! pitch.keepPitch)
+
+    // Where nothing can stretch, Key lock plays the loop that follows the tempo by speed, as the
+    // drag-audio file does: a sound that moves in pitch beats silence and a failure notice.
+    if (! pitch.keepPitch || ! canStretch())
     {
         stretchedFor.store (0.0, std::memory_order_relaxed);
         const auto outcome =

@@ -1,4 +1,5 @@
 #include "engine/LoopPreparation.h"
+#include "engine/TimeStretch.h"
 #include "platform/RegularFile.h"
 #include "plugin/LoadThread.h"
 #include "plugin/PreviewController.h"
@@ -382,7 +383,8 @@ TEST (PreviewController, ATempoCrossingPreparesTheNewRenderAheadAndComesBackToTh
     EXPECT_EQ (opened->size(), 2u) << "each render was decoded once";
 }
 
-// Pitch-keeping previews need Rubber Band, which Windows builds lack.
+// Pitch-keeping previews need Rubber Band, which Windows builds lack: there Key lock follows the
+// tempo by speed.
 #if ! defined(_WIN32)
 TEST (PreviewController, APreviewKeepingItsPitchIsStretchedForTheHostTempoAndAgainWhenItChanges)
 {
@@ -421,6 +423,32 @@ TEST (PreviewController, APreviewKeepingItsPitchIsStretchedForTheHostTempoAndAga
     controller.loadRenders (renders);
     EXPECT_FALSE (controller.keepsPitch());
     controller.notifyHostTempo (133.0);
+    EXPECT_FALSE (controller.needsRestretch());
+}
+#else
+TEST (PreviewController, WhereNothingCanStretchKeyLockPlaysTheLoopThatFollowsTheTempo)
+{
+    ASSERT_FALSE (alc::canStretch());
+    const auto folder = testing_utilities::freshFolder ("keep-pitch-unavailable");
+    const auto render = audio_fixtures::writeWav (folder.getChildFile ("tone_120.wav"),
+                                                  audio_fixtures::makeTone (1, 705600, 44100.0, 440.0), 44100.0);
+    alc::PreviewEngine engine;
+    engine.prepare (44100.0, 512);
+    alc::PreviewController controller (engine);
+
+    controller.notifyHostTempo (126.0);
+    controller.loadRenders ({{120, render.getFullPathName().toStdString()}}, {true, 0});
+    EXPECT_TRUE (engine.isPlaying());
+
+    auto outcome = alc::LoadOutcome::started;
+    EXPECT_FALSE (controller.consumePreviewFailure (outcome))
+        << "a failure was reported: " << static_cast<int> (outcome);
+    double from = 0.0, to = 0.0;
+    int semitones = 0;
+    EXPECT_FALSE (controller.consumeStretchStarted (from, to, semitones));
+
+    // A new host tempo asks for no stretch that could only fail.
+    controller.notifyHostTempo (100.0);
     EXPECT_FALSE (controller.needsRestretch());
 }
 #endif
