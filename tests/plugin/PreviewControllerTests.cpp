@@ -385,17 +385,25 @@ TEST (PreviewController, ATempoCrossingPreparesTheNewRenderAheadAndComesBackToTh
 
 // Pitch-keeping previews need Rubber Band, which Windows builds lack: there Key lock follows the
 // tempo by speed.
+namespace
+{
+/** A full 32 beats of a tone at 120 BPM, mono at the host's rate, as the only render. */
+alc::RenderMap toneRenderAt120 (const char* folderName)
+{
+    const auto folder = testing_utilities::freshFolder (folderName);
+    const auto render = audio_fixtures::writeWav (folder.getChildFile ("tone_120.wav"),
+                                                  audio_fixtures::makeTone (1, 705600, 44100.0, 440.0), 44100.0);
+    return {{120, render.getFullPathName().toStdString()}};
+}
+} // namespace
+
 #if ! defined(_WIN32)
 TEST (PreviewController, APreviewKeepingItsPitchIsStretchedForTheHostTempoAndAgainWhenItChanges)
 {
-    // A full 32 beats at 120 BPM, mono at the host's rate.
-    const auto folder = testing_utilities::freshFolder ("keep-pitch");
-    const auto render = audio_fixtures::writeWav (folder.getChildFile ("tone_120.wav"),
-                                                  audio_fixtures::makeTone (1, 705600, 44100.0, 440.0), 44100.0);
+    const auto renders = toneRenderAt120 ("keep-pitch");
     alc::PreviewEngine engine;
     engine.prepare (44100.0, 512);
     alc::PreviewController controller (engine);
-    const alc::RenderMap renders {{120, render.getFullPathName().toStdString()}};
 
     controller.notifyHostTempo (126.0);
     controller.loadRenders (renders, {true, 0});
@@ -429,15 +437,12 @@ TEST (PreviewController, APreviewKeepingItsPitchIsStretchedForTheHostTempoAndAga
 TEST (PreviewController, WhereNothingCanStretchKeyLockPlaysTheLoopThatFollowsTheTempo)
 {
     ASSERT_FALSE (alc::canStretch());
-    const auto folder = testing_utilities::freshFolder ("keep-pitch-unavailable");
-    const auto render = audio_fixtures::writeWav (folder.getChildFile ("tone_120.wav"),
-                                                  audio_fixtures::makeTone (1, 705600, 44100.0, 440.0), 44100.0);
     alc::PreviewEngine engine;
     engine.prepare (44100.0, 512);
     alc::PreviewController controller (engine);
 
     controller.notifyHostTempo (126.0);
-    controller.loadRenders ({{120, render.getFullPathName().toStdString()}}, {true, 0});
+    controller.loadRenders (toneRenderAt120 ("keep-pitch-unavailable"), {true, 0});
     EXPECT_TRUE (engine.isPlaying());
 
     auto outcome = alc::LoadOutcome::started;
