@@ -31,37 +31,37 @@ namespace
 
 LocalContentProvider::LocalContentProvider (std::string libraryRootPath)
     : libraryRoot (std::move (libraryRootPath)),
-      indexer (libraryRoot)
+      indexer (shareLibraryIndexer (libraryRoot))
 {
     formatManager.registerBasicFormats();
 }
 
 SharedLibrarySnapshot LocalContentProvider::getLibrary (const std::atomic<bool>* abandon)
 {
-    return indexer.waitForSnapshot (abandon);
+    return indexer->waitForSnapshot (abandon);
 }
 
 SharedLibrarySnapshot LocalContentProvider::getCurrentLibrary()
 {
-    indexer.start();
-    return indexer.current();
+    indexer->start();
+    return indexer->current();
 }
 
 void LocalContentProvider::startIndexing()
 {
-    indexer.start();
+    indexer->start();
 }
 
 LibraryStatus LocalContentProvider::getLibraryStatus()
 {
-    indexer.start();
-    return indexer.status();
+    indexer->start();
+    return indexer->status();
 }
 
 void LocalContentProvider::rescanLibrary()
 {
-    indexer.start();
-    indexer.requestRescan();
+    indexer->start();
+    indexer->requestRescan();
 }
 
 std::unique_ptr<juce::AudioFormatReader> LocalContentProvider::createReaderFor (const std::string& path)

@@ -1,14 +1,15 @@
 #pragma once
 
 #include "content/ContentProvider.h"
-#include "content/LibraryIndexer.h"
+#include "content/SharedLibraryIndexers.h"
 
 namespace alc
 {
 
-/** A provider over a library folder on the local disk. Its indexer starts when asked to (as an
-    editor opens) or on the first request that needs the library (or its status), and keeps the
-    index current from then on.
+/** A provider over a library folder on the local disk. Its indexer is the one every provider on
+    the same folder in the process shares: it starts when one of them asks (as an editor opens,
+    or on the first request that needs the library or its status) and keeps the index current
+    for all of them, a rescan asked by one included. Destroying a provider never waits for it.
 */
 class LocalContentProvider : public ContentProvider
 {
@@ -25,12 +26,6 @@ public:
     std::optional<web::Resource> getAudio (const std::string& pathText) override;
     std::string getLibraryPath() const override;
 
-    /** Lets the indexer end without waiting for it; the provider serves what it has. */
-    void requestStop() { indexer.requestStop(); }
-
-    /** True when destroying this provider will not wait for its indexer. */
-    bool hasFinished() const { return indexer.hasFinished(); }
-
     /** The largest cover and render served: far above any real one, and a bound on what a
         single request can make the process read into memory.
     */
@@ -39,7 +34,7 @@ public:
 
 private:
     const std::string libraryRoot;
-    LibraryIndexer indexer;
+    const std::shared_ptr<LibraryIndexer> indexer;
     // JUCE's format manager is not made for several threads at once.
     std::mutex formatLock;
     juce::AudioFormatManager formatManager;

@@ -11,6 +11,8 @@
 #include "support/DiagnosticLog.h"
 #include "support/PathText.h"
 
+#include <utility>
+
 namespace
 {
 const juce::String volumeParameterId {"volume"};
@@ -51,13 +53,6 @@ LumbraProcessor::LumbraProcessor()
 LumbraProcessor::~LumbraProcessor()
 {
     parameters.removeParameterListener (volumeParameterId, this);
-    // Every indexer is told to stop before any is waited for.
-    const std::lock_guard<std::mutex> guard (contentProviderLock);
-    contentProvider->requestStop();
-    for (auto& retired : retiredProviders)
-        retired->requestStop();
-    contentProvider.reset();
-    retiredProviders.clear();
 }
 
 std::shared_ptr<alc::ContentProvider> LumbraProcessor::shareContentProvider() const
@@ -70,14 +65,13 @@ void LumbraProcessor::replaceContentProvider (const std::string& path)
 {
     auto next = std::make_shared<alc::LocalContentProvider> (path);
 
-    const std::lock_guard<std::mutex> guard (contentProviderLock);
-    contentProvider->requestStop();
-    retiredProviders.push_back (std::move (contentProvider));
-    contentProvider = std::move (next);
-
-    const auto finished = [] (const auto& provider) { return provider.use_count() == 1 && provider->hasFinished(); };
-    retiredProviders.erase (std::remove_if (retiredProviders.begin(), retiredProviders.end(), finished),
-                            retiredProviders.end());
+    std::shared_ptr<alc::LocalContentProvider> old;
+    {
+        const std::lock_guard<std::mutex> guard (contentProviderLock);
+        old = std::exchange (contentProvider, std::move (next));
+    }
+    // The old provider goes here, or with the last request still using it. Its indexer goes on
+    // for the other instances on that folder, or is stopped and destroyed away from this thread.
 }
 
 juce::File LumbraProcessor::defaultLibraryFolder()

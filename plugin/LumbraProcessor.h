@@ -10,7 +10,6 @@
 
 #include <memory>
 #include <mutex>
-#include <vector>
 
 /** The plug-in instance: its one parameter and per-project state, the host tempo it follows,
     and the engine, controller, content provider and settings it owns. Its output is the
@@ -61,8 +60,9 @@ public:
     juce::var getSystemInfo() const;
 
     /** Makes the folder this project's library, kept in its state as "libraryPath": a new
-        provider, which indexes the folder on first use. Tells the host the state changed. The
-        old provider's indexer is told to stop and never waited for here.
+        provider, which indexes the folder on first use (or shares the index of another instance
+        on it). Tells the host the state changed. The old folder's indexer goes on for the other
+        instances on it, or stops; it is never waited for here.
     */
     void setLibraryFolder (const std::string& path);
 
@@ -95,9 +95,6 @@ private:
 
     mutable std::mutex contentProviderLock;
     std::shared_ptr<alc::LocalContentProvider> contentProvider;
-    // Providers replaced while their indexer was still busy, kept until it ends so that their
-    // destruction never waits on the disk in the thread that replaced them.
-    std::vector<std::shared_ptr<alc::LocalContentProvider>> retiredProviders;
     UserSettings userSettings;
     juce::String sessionId;
     double lastHostBpm = 120.0;

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "content/LibraryIndexer.h"
+
+#include <memory>
+#include <string>
+
+namespace alc
+{
+
+/** The indexer of a library folder, shared by everyone in the process who indexes the same
+    folder (the same root bytes): every plug-in instance on the default library reads one index,
+    made by one scan, kept current by one watcher and written to one cache file. It lives while
+    anyone holds it.
+
+    Letting go of it never waits, whatever its thread is doing: the last holder only asks it to
+    stop, and a thread of the registry's own destroys it once it has. That thread ends when
+    nothing is left to destroy; unloading the module joins it, so no indexer runs this module's
+    code after it is gone. Any thread.
+*/
+std::shared_ptr<LibraryIndexer> shareLibraryIndexer (const std::string& libraryRootBytes);
+
+} // namespace alc
