@@ -102,6 +102,12 @@ void LibraryIndexer::requestStop()
     changed.notify_all();
 }
 
+bool LibraryIndexer::hasFinished() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return finished.load() || ! thread.joinable();
+}
+
 void LibraryIndexer::run()
 {
     // The index kept from the last session shows at once; the scan that follows corrects it.
@@ -118,6 +124,8 @@ void LibraryIndexer::run()
     do
         scanOnce (current());
     while (waitForRescan());
+
+    finished = true;
 }
 
 void LibraryIndexer::scanOnce (const SharedLibrarySnapshot& previous)

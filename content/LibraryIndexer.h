@@ -47,6 +47,9 @@ public:
     /** Asks the thread to end soon, without waiting for it. */
     void requestStop();
 
+    /** True once the thread has ended (or never started), so destroying this will not wait. */
+    bool hasFinished() const;
+
     const std::string& getLibraryRoot() const { return libraryRoot; }
 
 private:
@@ -66,6 +69,7 @@ private:
 
     std::atomic<std::size_t> packsFound {0};
     std::atomic<bool> stopRequested {false};
+    std::atomic<bool> finished {false};
 };
 
 } // namespace alc

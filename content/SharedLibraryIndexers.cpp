@@ -57,9 +57,10 @@ namespace
             if (entry != inUse.end() && entry->second.expired())
                 inUse.erase (entry);
 
-            if (closed)
+            // One that never started (an instance without an editor) or has ended goes at once,
+            // with no thread; so does any once the module is going, with nothing left to hand it to.
+            if (closed || indexer->hasFinished())
             {
-                // The module is going: nothing is left to hand the indexer to.
                 guard.unlock();
                 delete indexer;
                 return;

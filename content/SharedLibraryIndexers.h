@@ -14,9 +14,9 @@ namespace alc
     anyone holds it.
 
     Letting go of it never waits, whatever its thread is doing: the last holder only asks it to
-    stop, and a thread of the registry's own destroys it once it has. That thread ends when
-    nothing is left to destroy; unloading the module joins it, so no indexer runs this module's
-    code after it is gone. Any thread.
+    stop, and when its thread runs, a thread of the registry's own destroys it once it has
+    stopped. That thread ends when nothing is left to destroy; unloading the module joins it, so
+    no indexer runs this module's code after it is gone. Any thread.
 */
 std::shared_ptr<LibraryIndexer> shareLibraryIndexer (const std::string& libraryRootBytes);
 
