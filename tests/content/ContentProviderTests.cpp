@@ -162,19 +162,21 @@ TEST_F (LocalContentProviderTest, KeepsEachPublishedViewAndPublishesWhatARescanF
 
 TEST_F (LocalContentProviderTest, ANewProviderShowsTheIndexKeptOnDiskThenWhatItsScanFinds)
 {
+    // A folder of its own: the fixture's provider on its folder would share the indexer of both
+    // sessions and keep it, and its index, alive between them.
+    const auto own = content_fixture::createTree (testing_utilities::freshFolder ("kept between sessions")).library;
     {
-        // The first session ends before the folder goes: on Windows a folder its watcher still
-        // holds open cannot be removed yet.
-        alc::LocalContentProvider first (utf8 (tree.library));
+        alc::LocalContentProvider first (utf8 (own));
         ASSERT_FALSE (first.getLibrary()->library.packs.empty());
-        ASSERT_TRUE (
-            testing_utilities::pumpUntil ([this] { return alc::indexCacheFile (utf8 (tree.library)).existsAsFile(); }));
+        ASSERT_TRUE (testing_utilities::pumpUntil ([&] { return alc::indexCacheFile (utf8 (own)).existsAsFile(); }));
     }
 
     // The folder goes away between sessions: the next provider publishes the kept index (one
-    // revision), then the failed scan's empty library (another), and says why it failed.
-    ASSERT_TRUE (tree.library.deleteRecursively());
-    alc::LocalContentProvider next (utf8 (tree.library));
+    // revision), then the failed scan's empty library (another), and says why it failed. The
+    // first session's indexer ends in the background: on Windows a folder its watcher still
+    // holds open cannot be removed until it has.
+    ASSERT_TRUE (testing_utilities::pumpUntil ([&] { return own.deleteRecursively(); }));
+    alc::LocalContentProvider next (utf8 (own));
     next.rescanLibrary();
     ASSERT_TRUE (testing_utilities::pumpUntil (
         [&] { return next.getLibraryStatus().state == alc::LibraryStatus::State::failed; }));
