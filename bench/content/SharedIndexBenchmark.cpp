@@ -74,7 +74,16 @@ void providersOnOneFolder (benchmark::State& state)
                 std::this_thread::sleep_for (std::chrono::milliseconds (5));
 
             readySeconds.push_back (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
-            heapBytes.push_back (static_cast<double> (heapInUse() - heapBefore));
+
+            // What the providers hold, not what the indexer's work after publishing (the scan's
+            // last temporaries, the cache file's text) holds for a moment: the least over a second.
+            auto held = heapInUse();
+            for (int sample = 0; sample < 100; ++sample)
+            {
+                std::this_thread::sleep_for (std::chrono::milliseconds (10));
+                held = std::min (held, heapInUse());
+            }
+            heapBytes.push_back (static_cast<double> (held - heapBefore));
         }
         settle (heapBefore);
     }
