@@ -113,6 +113,9 @@ EditorOpening openEditorWithoutKeptIndex (const juce::File& library, int timeout
         }
     }
 
+    // The scan ends by keeping its index on disk, before the instance goes: its indexer would
+    // otherwise finish writing it in the background, over whatever runs next on the folder.
+    pumpUntil ([&] { return alc::indexCacheFile (rootBytes (library)).existsAsFile(); }, timeoutMs);
     editor.reset();
     processor.reset();
     return figures;
