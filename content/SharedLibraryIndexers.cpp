@@ -35,6 +35,22 @@ namespace
             return made;
         }
 
+        /** Returns once every indexer let go of so far is destroyed; sharing and letting go go
+            on meanwhile.
+        */
+        void finish()
+        {
+            std::unique_lock<std::mutex> guard (mutex);
+            while (destroyer.joinable())
+            {
+                // A destroyer started while this one is joined is the next to wait for.
+                auto ending = std::move (destroyer);
+                guard.unlock();
+                ending.join();
+                guard.lock();
+            }
+        }
+
         /** Ends the destroying thread, once it has destroyed every indexer let go of. */
         void close()
         {
@@ -118,12 +134,22 @@ namespace
 
         const std::shared_ptr<Indexers> indexers = std::make_shared<Indexers>();
     };
+
+    Registry& registry()
+    {
+        static Registry instance;
+        return instance;
+    }
 } // namespace
 
 std::shared_ptr<LibraryIndexer> shareLibraryIndexer (const std::string& libraryRootBytes)
 {
-    static Registry registry;
-    return registry.indexers->share (libraryRootBytes);
+    return registry().indexers->share (libraryRootBytes);
+}
+
+void finishLetGoLibraryIndexers()
+{
+    registry().indexers->finish();
 }
 
 } // namespace alc

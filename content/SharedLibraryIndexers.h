@@ -20,4 +20,11 @@ namespace alc
 */
 std::shared_ptr<LibraryIndexer> shareLibraryIndexer (const std::string& libraryRootBytes);
 
+/** Returns once every indexer let go of so far has stopped and is destroyed. For the moment the
+    last plug-in object goes, before the module may be unloaded: the registry's own last wait
+    comes in a static destructor, which Windows runs under its loader lock, where a thread still
+    running can never be joined. The wait is bounded by how soon a stopping scan notices.
+*/
+void finishLetGoLibraryIndexers();
+
 } // namespace alc

@@ -6,6 +6,7 @@
 #include "engine/Volume.h"
 #include "platform/HostProcess.h"
 #include "platform/UserFolders.h"
+#include "plugin/LetGoIndexersAtShutdown.h"
 #include "plugin/PluginIdentity.h"
 #include "plugin/ProjectState.h"
 #include "support/DiagnosticLog.h"
@@ -47,6 +48,7 @@ LumbraProcessor::LumbraProcessor()
     parameters.addParameterListener (volumeParameterId, this);
     engine.setVolume (*parameters.getRawParameterValue (volumeParameterId));
     sessionId = juce::Uuid().toString();
+    alc::LetGoIndexersAtShutdown::getInstance();
     contentProvider = std::make_shared<alc::LocalContentProvider> (toUtf8 (defaultLibraryFolder().getFullPathName()));
 }
 

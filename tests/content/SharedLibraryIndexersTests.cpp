@@ -1,4 +1,5 @@
 #include "content/LocalContentProvider.h"
+#include "content/SharedLibraryIndexers.h"
 #include "library/IndexCacheFile.h"
 #include "tests/TestUtilities.h"
 #include "tests/content/ContentFixture.h"
@@ -119,3 +120,24 @@ TEST (SharedLibraryIndexers, OneLeavingDuringTheScanLeavesItToTheOthersAndTheLas
     ASSERT_NE (kept, nullptr);
     EXPECT_EQ (kept->library.packs.size(), std::size_t (bigLibraryPacks));
 }
+
+#if defined(__linux__)
+TEST (SharedLibraryIndexers, FinishingWaitsUntilEveryIndexerLetGoOfHasEnded)
+{
+    const auto root = bytesOf (bigLibrary());
+    std::make_unique<alc::LocalContentProvider> (bytesOf (testing_utilities::freshFolder ("warm up")))->startIndexing();
+    pumpUntil ([] { return false; }, 200);
+    alc::finishLetGoLibraryIndexers();
+    const auto before = threadCount();
+
+    // Let go of in the middle of its scan, so its thread is still stopping when the last plug-in
+    // object goes; the module may be unloaded right after, so by then it must have ended.
+    auto leaving = std::make_unique<alc::LocalContentProvider> (root);
+    leaving->startIndexing();
+    ASSERT_TRUE (pumpUntil ([&] { return leaving->getLibraryStatus().packsFound > 0; }));
+    leaving.reset();
+
+    alc::finishLetGoLibraryIndexers();
+    EXPECT_EQ (threadCount(), before);
+}
+#endif

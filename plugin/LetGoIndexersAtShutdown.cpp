@@ -1,0 +1,16 @@
+#include "plugin/LetGoIndexersAtShutdown.h"
+
+#include "content/SharedLibraryIndexers.h"
+
+namespace alc
+{
+
+JUCE_IMPLEMENT_SINGLETON (LetGoIndexersAtShutdown)
+
+LetGoIndexersAtShutdown::~LetGoIndexersAtShutdown()
+{
+    finishLetGoLibraryIndexers();
+    clearSingletonInstance();
+}
+
+} // namespace alc
