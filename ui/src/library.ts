@@ -357,15 +357,16 @@ export class Searcher {
   /**
    * The whole result of a search that stopped at its limit, found in slices of `slice` elements
    * with a macrotask between them, so keys typed meanwhile are handled at once. `cancelled` is
-   * asked between slices: a result nobody waits for any more is dropped (what was found stays
-   * for the next key to narrow).
+   * asked between slices: a result nobody waits for any more is dropped, and so is one that a
+   * newer search has replaced (its slices would only slow down the painting of the newer hits;
+   * what was found stays for the next key to narrow).
    */
   finish(partial: SearchResult, cancelled: () => boolean, slice = 4000): Promise<SearchResult | null> {
     const scan = this.unfinished.get(partial);
     if (!scan || partial.complete) return Promise.resolve(partial);
     return new Promise((done) => {
       const step = () => {
-        if (cancelled()) return done(null);
+        if (cancelled() || this.last !== scan) return done(null);
         advance(scan, Infinity, slice);
         if (scan.rest.length > 0) return void setTimeout(step, 0);
         done({ query: partial.query, packs: scan.packs, elements: scan.hits, complete: true });

@@ -254,6 +254,11 @@ describe('search', () => {
     const shown = ids(first);
     await typed.finish(first, () => false, 53);
     expect(ids(first)).toEqual(shown);
+    // A newer search replaces an older one: the older one's rest is not looked for any more.
+    const older = typed.search('a', 10);
+    const newer = typed.search('ab', 10);
+    expect(await typed.finish(older, () => false, 53)).toBeNull();
+    expect(ids(await typed.finish(newer, () => false, 53))).toEqual(ids(new Searcher(index).search('ab')));
   });
 
   test.each([
