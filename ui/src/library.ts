@@ -286,14 +286,35 @@ export interface SearchResult {
   complete: boolean;
 }
 
-/** What a search that stopped at a first screenful still has to look at. */
-interface Unfinished {
+/** A stretch of a list still to look at, in library order. */
+interface Stretch {
+  list: readonly ElementEntry[];
+  at: number;
+  end: number;
+}
+
+/**
+ * One query's scan: the hits found so far and what is left to look at, both in library order.
+ * A scan stopped at a first screenful keeps its place, and so does one whose rest was being
+ * found when the next key came.
+ */
+interface Scan {
   terms: string[];
-  result: SearchResult;
-  /** What the search scans: the whole library, or the previous query's hits. */
-  source: readonly ElementEntry[];
-  /** The next position in `source` to look at. */
-  next: number;
+  packs: PackEntry[];
+  hits: ElementEntry[];
+  rest: Stretch[];
+}
+
+/** Looks at up to `budget` more entries of the scan's rest, stopping at `limit` hits. */
+function advance(scan: Scan, limit: number, budget = Infinity): void {
+  const { hits, rest, terms } = scan;
+  while (rest.length > 0 && hits.length < limit && budget > 0) {
+    const s = rest[0];
+    const end = Math.min(s.end, s.at + budget);
+    budget -= end - s.at;
+    for (; s.at < end && hits.length < limit; s.at++) if (matchesAll(searchText(s.list[s.at]), terms)) hits.push(s.list[s.at]);
+    if (s.at === s.end) rest.shift();
+  }
 }
 
 /**
@@ -305,52 +326,53 @@ interface Unfinished {
  * elements, and narrowing those at once took longer than a frame.)
  */
 export class Searcher {
-  private last: { terms: string[]; result: SearchResult } | null = null;
-  private readonly unfinished = new WeakMap<SearchResult, Unfinished>();
+  private last: Scan | null = null;
+  private readonly unfinished = new WeakMap<SearchResult, Scan>();
 
   constructor(private readonly index: LibraryIndex) {}
 
   search(query: string, limit = Infinity): SearchResult {
     const terms = queryTerms(query);
     if (terms.length === 0) return { query, packs: [], elements: [], complete: true };
-    const base = this.last && refines(terms, this.last.terms) ? this.last.result : null;
-    const packs = (base ? base.packs : this.index.packs).filter((p) => matchesAll(p.text, terms));
-    const source = base ? base.elements : this.index.elements;
-    const elements: ElementEntry[] = [];
-    let at = 0;
-    for (; at < source.length && elements.length < limit; at++) if (matchesAll(searchText(source[at]), terms)) elements.push(source[at]);
-    const result = { query, packs, elements, complete: at === source.length };
-    if (result.complete) return this.remember(terms, result);
-    this.unfinished.set(result, { terms, result, source, next: at });
+    // A refined query looks at the previous query's hits found so far, then at what that query
+    // had not looked at yet: a key typed before the previous one's rest was found still narrows.
+    const base = this.last && refines(terms, this.last.terms) ? this.last : null;
+    const scan: Scan = {
+      terms,
+      packs: (base ? base.packs : this.index.packs).filter((p) => matchesAll(p.text, terms)),
+      hits: [],
+      rest: base
+        ? [{ list: base.hits, at: 0, end: base.hits.length }, ...base.rest.map((s) => ({ ...s }))]
+        : [{ list: this.index.elements, at: 0, end: this.index.elements.length }],
+    };
+    advance(scan, limit);
+    this.last = scan;
+    const complete = scan.rest.length === 0;
+    // A first screenful is a copy: the scan goes on filling its own list.
+    const result = { query, packs: scan.packs, elements: complete ? scan.hits : [...scan.hits], complete };
+    if (!complete) this.unfinished.set(result, scan);
     return result;
   }
 
   /**
    * The whole result of a search that stopped at its limit, found in slices of `slice` elements
    * with a macrotask between them, so keys typed meanwhile are handled at once. `cancelled` is
-   * asked between slices: a result nobody waits for any more is dropped.
+   * asked between slices: a result nobody waits for any more is dropped, and so is one that a
+   * newer search has replaced (its slices would only slow down the painting of the newer hits;
+   * what was found stays for the next key to narrow).
    */
   finish(partial: SearchResult, cancelled: () => boolean, slice = 4000): Promise<SearchResult | null> {
-    const work = this.unfinished.get(partial);
-    if (!work || partial.complete) return Promise.resolve(partial);
-    const elements = [...partial.elements];
-    const all = work.source;
-    let at = work.next;
+    const scan = this.unfinished.get(partial);
+    if (!scan || partial.complete) return Promise.resolve(partial);
     return new Promise((done) => {
       const step = () => {
-        if (cancelled()) return done(null);
-        const end = Math.min(all.length, at + slice);
-        for (; at < end; at++) if (matchesAll(searchText(all[at]), work.terms)) elements.push(all[at]);
-        if (at < all.length) return void setTimeout(step, 0);
-        done(this.remember(work.terms, { query: partial.query, packs: partial.packs, elements, complete: true }));
+        if (cancelled() || this.last !== scan) return done(null);
+        advance(scan, Infinity, slice);
+        if (scan.rest.length > 0) return void setTimeout(step, 0);
+        done({ query: partial.query, packs: scan.packs, elements: scan.hits, complete: true });
       };
       setTimeout(step, 0);
     });
-  }
-
-  private remember(terms: string[], result: SearchResult): SearchResult {
-    this.last = { terms, result };
-    return result;
   }
 }
 

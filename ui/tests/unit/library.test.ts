@@ -14,6 +14,7 @@ import {
   refines,
   renderTemposOf,
   Searcher,
+  type SearchResult,
   type LibraryIndex,
 } from '../../src/library';
 
@@ -231,6 +232,33 @@ describe('search', () => {
     expect(await dropped.finish(dropped.search('e', 5), () => true)).toBeNull();
     // A search whose hits fit under the limit is whole at once.
     expect(new Searcher(index).search('a', 1e6).complete).toBe(true);
+  });
+
+  test('keys typed before the rest of the previous hits was found narrow to the same hits as a fresh search', async () => {
+    const index: LibraryIndex = buildIndex(generateLibrary({ packs: 20, elementsPerPack: 50, seed: 7 }));
+    const ids = (r: SearchResult | null) => r!.elements.map((e) => e.id);
+    const typed = new Searcher(index);
+    // Each key stops at a first screenful; some of the rest is found before the next key drops it.
+    const sequence: Array<[string, number]> = [['a', 0], ['ab', 2], ['abl', 1], ['ab', 0], ['b', 3], ['ba', 0], ['bas', 1], ['bass w', 0], ['e', 1], ['e s', 2]];
+    for (const [q, slicesBeforeNextKey] of sequence) {
+      const whole = ids(new Searcher(index).search(q));
+      const first = typed.search(q, 10);
+      expect(ids(first), q).toEqual(whole.slice(0, 10));
+      let slices = 0;
+      await typed.finish(first, () => slices++ >= slicesBeforeNextKey, 53);
+    }
+    const last = typed.search('e st', 10);
+    expect(ids(await typed.finish(last, () => false, 53))).toEqual(ids(new Searcher(index).search('e st')));
+    // A first screenful handed out stays as it was while the rest is found.
+    const first = typed.search('e', 5);
+    const shown = ids(first);
+    await typed.finish(first, () => false, 53);
+    expect(ids(first)).toEqual(shown);
+    // A newer search replaces an older one: the older one's rest is not looked for any more.
+    const older = typed.search('a', 10);
+    const newer = typed.search('ab', 10);
+    expect(await typed.finish(older, () => false, 53)).toBeNull();
+    expect(ids(await typed.finish(newer, () => false, 53))).toEqual(ids(new Searcher(index).search('ab')));
   });
 
   test.each([
