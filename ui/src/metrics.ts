@@ -2,7 +2,10 @@
 // (window.__vorlaMetrics). All times are milliseconds since navigation start or durations.
 
 export interface Metrics {
+  /** Receiving the library: the whole document, or every page of elements (their parsing included). */
   libraryTransferMs?: number;
+  /** Pages of elements read; none when the whole document was. */
+  elementPages?: number;
   libraryParseMs?: number;
   /** Characters of library JSON text received. */
   libraryBytes?: number;
