@@ -638,6 +638,8 @@ export function App({
             {null}
             {null}
             <FilterBar options={standby.options} filter={noFilter} onChange={setFilter} shown={standby.entries.length} total={standby.entries.length} />
+            {/* The slot of the note that search does not yet cover every pack. */}
+            {null}
             <ElementList
               entries={standby.entries}
               selectedId={null}

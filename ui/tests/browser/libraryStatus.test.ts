@@ -158,9 +158,6 @@ describe('the library as the plug-in reads it', () => {
     await page.waitForFunction(() => (window as any).__vorlaMetrics?.libraryRequestedMs !== undefined);
     const m = await page.evaluate(() => (window as any).__vorlaMetrics);
     expect(m.libraryRequestedMs).toBeGreaterThanOrEqual(m.firstPacksMs);
-    // The first page of elements was not found, so the whole document it is.
-    await expect.poll(() => s.requests('api/library.json')).toBe(1);
-    expect(s.requested('api/library-elements/')).toEqual(['api/library-elements/0/3.json']);
 
     await drive.click();
     await page.getByTestId('reading-elements').waitFor();
@@ -169,6 +166,9 @@ describe('the library as the plug-in reads it', () => {
 
     release();
     await page.locator('.element', { hasText: 'Drums Funk Break' }).waitFor();
+    // The first page of elements was not found, so the whole document it is.
+    expect(s.requests('api/library.json')).toBe(1);
+    expect(s.requested('api/library-elements/')).toEqual(['api/library-elements/0/3.json']);
     expect(await page.locator('.element').count()).toBe(4);
     expect(await page.getByTestId('reading-elements').count()).toBe(0);
     await s.context.close();
