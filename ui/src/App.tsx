@@ -135,6 +135,7 @@ export function App({
         const index = buildIndex(lib);
         metrics.indexMs = performance.now() - fetched;
         metrics.elementCount = index.elements.length;
+        restarts.current = 0;
         show(index, true);
       });
     loadLibraryPacks()

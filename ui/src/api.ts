@@ -92,7 +92,7 @@ export type ElementPagesOutcome =
 /**
  * Every pack's elements, in pages of about `elementsPerPage` elements. `packs` are the packs
  * feed's, in the plug-in's order (the ranges name them by place), `base` the index built from
- * them. The next page is on its way while one is parsed, and each is parsed when the page has a
+ * them. The next pages are on their way while one is parsed, and each is parsed when the page has a
  * moment to spare, so keys typed meanwhile come first. `expected` is the revision the pages must
  * all carry (null: the first page's). `arrived` hears of each page taken.
  */
@@ -117,16 +117,26 @@ export async function loadElementPages(
     text.catch(() => {});
     return { from, count, text };
   };
-  let pending = packs.length > 0 ? request(0) : null;
+  // Two pages on their way at once: the plug-in writes one while the other travels.
+  const queue: ReturnType<typeof request>[] = [];
+  let nextFrom = 0;
+  const fill = () => {
+    while (queue.length < pagesOnTheirWay && nextFrom < packs.length) {
+      const next = request(nextFrom);
+      nextFrom += next.count;
+      queue.push(next);
+    }
+  };
+  fill();
   let bytes = 0;
   let parseMs = 0;
   let indexMs = 0;
-  while (pending) {
+  while (queue.length > 0) {
+    const pending = queue.shift()!;
     const text = await pending.text;
     if (!current()) return { kind: 'abandoned' };
     if (text === null) return { kind: 'missing' };
-    const end = pending.from + pending.count;
-    const next = end < packs.length ? request(end) : null;
+    fill();
     await spareMoment();
     if (!current()) return { kind: 'abandoned' };
     const parsing = performance.now();
@@ -141,7 +151,6 @@ export async function loadElementPages(
     indexMs += performance.now() - merging;
     metrics.elementPages = (metrics.elementPages ?? 0) + 1;
     arrived(elements);
-    pending = next;
   }
   metrics.libraryTransferMs = performance.now() - started;
   metrics.libraryParseMs = parseMs;
@@ -151,6 +160,8 @@ export async function loadElementPages(
   metrics.indexMs = indexMs + performance.now() - laying;
   return { kind: 'done', index };
 }
+
+const pagesOnTheirWay = 2;
 
 /** When the page has a moment to spare, or soon (a hidden page has none). */
 function spareMoment(): Promise<void> {

@@ -37,9 +37,10 @@ const typist = `
 })();`;
 
 /** One page load in MiniBrowser: the timings the typist posted. */
-async function openAndType(packs: number): Promise<{ perKey: number[]; metrics: Record<string, number> }> {
+async function openAndType(packs: number, elementPages: boolean): Promise<{ perKey: number[]; metrics: Record<string, number> }> {
   const library = generateLibrary({ packs, elementsPerPack: 50 });
   const state = defaultFixtureState(library);
+  state.elementPages = elementPages;
   const text = libraryJson(library);
   const standin = readFileSync(join(here, '../../dev/standin.js'));
   let posted: (result: any) => void = () => {};
@@ -86,11 +87,18 @@ async function openAndType(packs: number): Promise<{ perKey: number[]; metrics: 
 
 test.skipIf(!process.env.DISPLAY || !existsSync(miniBrowser))('search latency in WebKitGTK', async () => {
   const rows: Record<string, Record<string, number[]>> = {};
-  for (const packs of [10, largePacks]) {
-    const samples: Record<string, number[]> = (rows[packs] = {});
+  // The large library also as a plug-in without pages of elements sends it (the whole document
+  // after the packs), up to 1,000 packs: past that it takes minutes a run.
+  const columns: [string, number, boolean][] = [
+    ['10 packs', 10, true],
+    [`${largePacks} packs`, largePacks, true],
+    ...(largePacks <= 1000 ? [[`${largePacks}, no pages`, largePacks, false] as [string, number, boolean]] : []),
+  ];
+  for (const [name, packs, elementPages] of columns) {
+    const samples: Record<string, number[]> = (rows[name] = {});
     const add = (k: string, v: number) => (samples[k] ??= []).push(v);
     for (let r = 0; r < runs; r++) {
-      const { perKey, metrics } = await openAndType(packs);
+      const { perKey, metrics } = await openAndType(packs, elementPages);
       add('first pack names (ms after navigation)', metrics.firstPacksMs);
       add('search ready (ms after navigation)', metrics.searchReadyMs);
       add('keystroke to painted results, first key', perKey[0]);
@@ -100,8 +108,8 @@ test.skipIf(!process.env.DISPLAY || !existsSync(miniBrowser))('search latency in
   const column = (v: number[]) => median(v).toFixed(1).padStart(12);
   console.log(
     [
-      `${('WebKitGTK, median of ' + runs + ' runs').padEnd(42)}    10 packs${(largePacks + ' packs').padStart(12)}`,
-      ...Object.keys(rows[10]).map((k) => `${k.padEnd(42)}${column(rows[10][k])}${column(rows[largePacks][k])}`),
+      `${('WebKitGTK, median of ' + runs + ' runs').padEnd(42)}${columns.map(([name]) => name.padStart(16)).join('')}`,
+      ...Object.keys(rows['10 packs']).map((k) => `${k.padEnd(42)}${columns.map(([name]) => column(rows[name][k]).padStart(16)).join('')}`),
     ].join('\n')
   );
 }, 1800000);

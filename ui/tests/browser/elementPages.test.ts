@@ -92,7 +92,7 @@ describe('elements in pages', () => {
     });
     const { page } = s;
     await page.locator('.pack').first().waitFor();
-    await expect.poll(() => asked).toEqual(['api/library-elements/0/40.json', 'api/library-elements/40/40.json']);
+    await expect.poll(() => asked.slice(0, 2)).toEqual(['api/library-elements/0/40.json', 'api/library-elements/40/40.json']);
 
     // The plug-in publishes a new index while the second page is on its way; its event comes later.
     s.state.library = after;

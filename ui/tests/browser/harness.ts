@@ -110,6 +110,17 @@ export async function openPage(browser: Browser, setup: PageSetup): Promise<Sess
     return text.json;
   };
 
+  // Pages of elements too, each once per library and revision, as the plug-in's snapshot keeps
+  // its texts: the timings are the page's, not the fixture's serialising.
+  let pages = { of: null as Library | null, revision: undefined as unknown, answers: new Map<string, FixtureResponse>() };
+  const elementPage = (path: string) => {
+    if (pages.of !== state.library || pages.revision !== state.libraryStatus?.revision)
+      pages = { of: state.library, revision: state.libraryStatus?.revision, answers: new Map() };
+    const answer = pages.answers.get(path) ?? answerApi(state, path)!;
+    pages.answers.set(path, answer);
+    return answer;
+  };
+
   const context = await browser.newContext({ viewport: { width: 410, height: setup.height ?? 700 } });
   const standinOptions = { hostTempo: state.hostTempo, ...setup.standin };
   await context.addInitScript({ content: `window.__standinOptions = ${JSON.stringify(standinOptions)};` });
@@ -121,7 +132,7 @@ export async function openPage(browser: Browser, setup: PageSetup): Promise<Sess
       applyStandinPatch(state, postData ?? '');
       return { status: 204, contentType: 'text/plain', body: '' };
     }
-    const answer = setup.api ? (path.startsWith('api/') ? setup.api(path) : null) : answerApi(state, path, libraryText);
+    const answer = setup.api ? (path.startsWith('api/') ? setup.api(path) : null) : path.startsWith('api/library-elements/') ? elementPage(path) : answerApi(state, path, libraryText);
     return answer ?? serveDist(path);
   };
 
