@@ -156,6 +156,7 @@ export function App({
         const showArrived = (arriving: ArrivingElements) => {
           waiting = false;
           if (!isLatest() || arriving.complete) return;
+          metrics.firstElementsMs ??= performance.now();
           show(arriving.index(), false, arriving.packsArrived);
           shownAt = performance.now();
         };

@@ -117,11 +117,12 @@ export async function loadElementPages(
     text.catch(() => {});
     return { from, count, text };
   };
-  // Two pages on their way at once: the plug-in writes one while the other travels.
+  // Two pages on their way at once, the plug-in writing one while the other travels; the first
+  // alone, as the browser may still be drawing the pack names on a machine with few cores.
   const queue: ReturnType<typeof request>[] = [];
   let nextFrom = 0;
   const fill = () => {
-    while (queue.length < pagesOnTheirWay && nextFrom < packs.length) {
+    while (queue.length < (nextFrom === 0 ? 1 : pagesOnTheirWay) && nextFrom < packs.length) {
       const next = request(nextFrom);
       nextFrom += next.count;
       queue.push(next);

@@ -17,6 +17,8 @@ export interface Metrics {
   libraryRequestedMs?: number;
   /** Characters of the packs feed received. */
   packsBytes?: number;
+  /** When the first elements were shown while the rest arrive in pages. */
+  firstElementsMs?: number;
   /** When the whole library was painted, elements and all. */
   firstRenderMs?: number;
   /** When every element's search text was built (after the first render). */

@@ -39,6 +39,7 @@ async function measure(packs: number, packsFeed = true, elementPages = true) {
     await page.waitForFunction(() => (window as any).__vorlaMetrics?.searchReadyMs !== undefined, null, { timeout: loadTimeout });
     const m = await page.evaluate(() => (window as any).__vorlaMetrics);
     add('first pack names (ms after navigation)', m.firstPacksMs);
+    add('first elements searchable (ms after navigation)', m.firstElementsMs ?? m.firstRenderMs);
     add('first render (ms after navigation)', m.firstRenderMs);
     add('search ready (ms after navigation)', m.searchReadyMs);
     add('library transfer', m.libraryTransferMs);
@@ -86,14 +87,14 @@ test('page figures', async () => {
   const column = (v: number | undefined) => (v === undefined ? '—' : v.toFixed(1)).padStart(11);
   const lines = Object.keys(large).map(
     (k) =>
-      `${k.padEnd(42)}${column(baseline[k])}${column(large[k])}${unpaged ? column(unpaged[k]).padStart(15) : ''}${whole ? column(whole[k]).padStart(15) : ''}   x${(large[k] / baseline[k]).toFixed(1)}`
+      `${k.padEnd(48)}${column(baseline[k])}${column(large[k])}${unpaged ? column(unpaged[k]).padStart(15) : ''}${whole ? column(whole[k]).padStart(15) : ''}   x${(large[k] / baseline[k]).toFixed(1)}`
   );
   const size = shippedSize();
   const heading =
     `${largePacks} packs`.padStart(11) + (unpaged ? `${largePacks}, no pages`.padStart(15) : '') + (whole ? `${largePacks}, no feed`.padStart(15) : '');
   console.log(
     [
-      `${('median of ' + runs + ' runs').padEnd(42)}   10 packs${heading}  ratio`,
+      `${('median of ' + runs + ' runs').padEnd(48)}   10 packs${heading}  ratio`,
       ...lines,
       `shipped page: ${size.raw} bytes, ${size.gzip} bytes gzipped`,
     ].join('\n')
