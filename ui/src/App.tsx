@@ -109,9 +109,11 @@ export function App({
       .catch(() => setFolder({ path: '', state: 'unknown' }));
 
   const shown = useRef<LibraryIndex | null>(null);
+  const shownComplete = useRef(false);
   const show = (index: LibraryIndex, complete: boolean, packsWithElements = complete ? index.packs.length : 0) => {
     if (shown.current) keepPlace(shown.current, index);
     shown.current = index;
+    shownComplete.current = complete;
     setLibrary({ index, searcher: new Searcher(index), complete, packsWithElements });
   };
   // Only the latest reading is shown: an older one that answers late would bring back the past.
@@ -125,9 +127,11 @@ export function App({
     setLoadError(null);
     // The packs come first: a big library's elements take seconds to arrive and parse, its
     // packs alone a few milliseconds. With nothing on screen yet they are shown at once; a
-    // library already shown stays until the whole new one is here. The elements follow in
-    // pages once the pack names are painted, so they never hold up that paint.
+    // library already shown whole stays until the whole new one is here, one still arriving is
+    // followed by the new one's pages as they come. The elements follow in pages once the pack
+    // names are painted, so they never hold up that paint.
     const fresh = !shown.current;
+    const partial = fresh || !shownComplete.current;
     const whole = () =>
       loadLibrary().then((lib) => {
         if (!isLatest()) return;
@@ -162,7 +166,7 @@ export function App({
         };
         const known = requestedRevision.current;
         const outcome = await loadElementPages(packs.packs, base, known !== null && known >= 0 ? known : null, isLatest, (arriving) => {
-          if (!fresh || arriving.complete || waiting) return;
+          if (!partial || arriving.complete || waiting) return;
           waiting = true;
           setTimeout(() => showArrived(arriving), Math.max(0, partialShowInterval - (performance.now() - shownAt)));
         });
