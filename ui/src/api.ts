@@ -164,11 +164,16 @@ export async function loadElementPages(
 
 const pagesOnTheirWay = 2;
 
-/** When the page has a moment to spare, or soon (a hidden page has none). */
+/** When the page has a moment to spare, or within a tenth of a second (a busy or hidden page
+ * may have none, and an engine need not keep the idle callback's own time limit). */
 function spareMoment(): Promise<void> {
   return new Promise((done) => {
-    if ('requestIdleCallback' in window) requestIdleCallback(() => done(), { timeout: 100 });
-    else setTimeout(done, 0);
+    if (!('requestIdleCallback' in window)) return void setTimeout(done, 0);
+    const limit = setTimeout(done, 100);
+    requestIdleCallback(() => {
+      clearTimeout(limit);
+      done();
+    });
   });
 }
 
