@@ -5,6 +5,7 @@
 #include "content/PathContainment.h"
 #include "library/LibraryFeedJson.h"
 #include "platform/RegularFile.h"
+#include "support/DiagnosticLog.h"
 #include "support/Utf8.h"
 
 #include <charconv>
@@ -70,6 +71,9 @@ std::string decodedBytes (std::string_view encoded)
 
     return bytes;
 }
+
+/** Pages of the library's elements: "<from>/<count>.json" below it. */
+constexpr std::string_view elementPagesRoute = "api/library-elements/";
 
 /** Far above the page's largest file; a bound on what one request reads into memory. */
 constexpr std::size_t maxUiFileBytes = 64u << 20;
@@ -141,6 +145,9 @@ std::optional<web::Resource> ResourceRouter::handleRequest (std::string_view pat
         return jsonResource (alc::libraryPacksToJson (library->library));
     }
 
+    if (startsWith (p, elementPagesRoute))
+        return elementPage (p.substr (elementPagesRoute.size()));
+
     if (p == "api/library-status.json")
         return jsonResource (alc::libraryStatusToVar (contentProvider()->getLibraryStatus()));
 
@@ -178,6 +185,39 @@ std::optional<web::Resource> ResourceRouter::handleRequest (std::string_view pat
         return std::nullopt;
 
     return serveUiFile ("index.html");
+}
+
+std::optional<web::Resource> ResourceRouter::elementPage (std::string_view rangeText) const
+{
+    const auto range = alc::readElementPageRange (rangeText);
+    if (! range.has_value())
+    {
+        alc::DiagnosticLog::getInstance().log (
+            "[LIBRARY] no such page of elements: " +
+            juce::String::fromUTF8 (rangeText.data(), static_cast<int> (rangeText.size())).substring (0, 64));
+        return std::nullopt;
+    }
+
+    const auto provider = contentProvider();
+
+    // The revision the page is told must be the one of the index the elements come from. Both
+    // change together under the indexer's lock, so a revision that is the same before and after
+    // taking the index is that index's. Should publications keep racing the request, the older
+    // revision is given: the page then reads again, which costs a page, not the wrong library.
+    auto revision = provider->getLibraryStatus().revision;
+    for (int attempt = 0;; ++attempt)
+    {
+        // Waits for the first index as the whole document does, off the message thread.
+        const auto library = provider->getLibrary();
+        if (library == nullptr)
+            return std::nullopt;
+
+        const auto after = provider->getLibraryStatus().revision;
+        if (after == revision || attempt == 2)
+            return jsonResource (alc::libraryElementsToJson (library->library, *range, revision));
+
+        revision = after;
+    }
 }
 
 std::optional<web::Resource> ResourceRouter::serveUiFile (const juce::String& relativePath) const

@@ -64,6 +64,11 @@ public:
     static std::string peaksToJson (const std::vector<float>& peaks);
 
 private:
+    /** "api/library-elements/<from>/<count>.json": a run of packs with their elements and the
+        revision of the index they come from; nothing for a range it cannot read.
+    */
+    std::optional<web::Resource> elementPage (std::string_view rangeText) const;
+
     LibraryJsonCallback libraryJson;
     WaveformPeaksCallback waveformPeaks;
     VarCallback userSettings;

@@ -4,6 +4,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
+
 namespace alc
 {
 
@@ -34,6 +36,55 @@ namespace
         object->setProperty ("elementCount", static_cast<juce::int64> (pack.elements.size()));
         return object;
     }
+
+    /** The keys and their order of the full document's element objects. */
+    juce::var elementObject (const Element& element)
+    {
+        auto* renders = new juce::DynamicObject();
+        for (const auto& [tempo, path] : element.renders)
+            renders->setProperty (juce::String (tempo), text (path));
+
+        auto* object = new juce::DynamicObject();
+        object->setProperty ("name", text (element.name));
+        object->setProperty ("category", text (element.category));
+        object->setProperty ("subcategory", text (element.subcategory));
+        object->setProperty ("key", optionalText (element.key));
+        object->setProperty ("bpm", element.bpm);
+        object->setProperty ("device", text (element.device));
+        object->setProperty ("hasProjectFolder", element.hasProjectFolder);
+        object->setProperty ("alcPath", text (element.alcPath));
+        object->setProperty ("renders", juce::var (renders));
+        return object;
+    }
+
+    juce::var packElements (const Pack& pack)
+    {
+        juce::Array<juce::var> elements;
+        elements.ensureStorageAllocated (static_cast<int> (pack.elements.size()));
+        for (const auto& element : pack.elements)
+            elements.add (elementObject (element));
+
+        auto* object = new juce::DynamicObject();
+        object->setProperty ("id", text (pack.id));
+        object->setProperty ("elements", elements);
+        return object;
+    }
+
+    /** A whole decimal number of at most nine digits, nothing around it. */
+    std::optional<std::size_t> wholeNumber (std::string_view digits)
+    {
+        if (digits.empty() || digits.size() > 9)
+            return std::nullopt;
+
+        std::size_t value = 0;
+        for (const auto c : digits)
+        {
+            if (c < '0' || c > '9')
+                return std::nullopt;
+            value = value * 10 + static_cast<std::size_t> (c - '0');
+        }
+        return value;
+    }
 } // namespace
 
 std::string libraryPacksToJson (const Library& library)
@@ -48,6 +99,44 @@ std::string libraryPacksToJson (const Library& library)
     root->setProperty ("packs", packs);
 
     // On one line: the page only parses it, and indents would be a fifth of its size.
+    return juce::JSON::toString (juce::var (root), true).toStdString();
+}
+
+std::optional<ElementPageRange> readElementPageRange (std::string_view text)
+{
+    constexpr std::string_view suffix = ".json";
+    if (text.size() < suffix.size() || text.substr (text.size() - suffix.size()) != suffix)
+        return std::nullopt;
+
+    text.remove_suffix (suffix.size());
+    const auto slash = text.find ('/');
+    if (slash == std::string_view::npos)
+        return std::nullopt;
+
+    const auto from = wholeNumber (text.substr (0, slash));
+    const auto count = wholeNumber (text.substr (slash + 1));
+    if (! from.has_value() || ! count.has_value() || *count == 0 || *count > maxPacksPerElementPage)
+        return std::nullopt;
+
+    return ElementPageRange {*from, *count};
+}
+
+std::string libraryElementsToJson (const Library& library, ElementPageRange range, std::uint64_t revision)
+{
+    const auto first = std::min (range.from, library.packs.size());
+    const auto end = first + std::min (range.count, library.packs.size() - first);
+
+    juce::Array<juce::var> packs;
+    packs.ensureStorageAllocated (static_cast<int> (end - first));
+    for (auto i = first; i < end; ++i)
+        packs.add (packElements (library.packs[i]));
+
+    auto* root = new juce::DynamicObject();
+    root->setProperty ("revision", static_cast<juce::int64> (revision));
+    root->setProperty ("from", static_cast<juce::int64> (range.from));
+    root->setProperty ("packCount", static_cast<juce::int64> (library.packs.size()));
+    root->setProperty ("packs", packs);
+
     return juce::JSON::toString (juce::var (root), true).toStdString();
 }
 

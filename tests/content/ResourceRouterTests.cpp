@@ -170,6 +170,52 @@ TEST_F (RouterTest, ThePacksFeedListsTheProvidersPacksWithTheirElementCounts)
     EXPECT_FALSE (request ("/api/library-packs.json?x=1").has_value());
 }
 
+TEST_F (RouterTest, ElementPagesCarryTheProvidersPacksAndRevisionAndRefuseRangesTheyCannotRead)
+{
+    const auto snapshot = provider->getLibrary();
+    ASSERT_NE (snapshot, nullptr);
+    const auto& library = snapshot->library;
+    ASSERT_GE (library.packs.size(), 2u);
+    const auto revision = provider->getLibraryStatus().revision;
+    ASSERT_GT (revision, 0u);
+
+    const auto parsed = [this] (const juce::String& path)
+    {
+        const auto body = bodyFor (path);
+        return juce::JSON::parse (juce::String::fromUTF8 (body.data(), (int) body.size()));
+    };
+
+    // Every pack, one page at a time, with the revision of the index they came from.
+    for (std::size_t from = 0; from < library.packs.size(); ++from)
+    {
+        const auto resource = request ("/api/library-elements/" + juce::String ((int) from) + "/1.json");
+        ASSERT_TRUE (resource.has_value());
+        EXPECT_EQ (resource->mimeType, "application/json");
+        const auto body = bodyOf (*resource);
+        const auto page = juce::JSON::parse (juce::String::fromUTF8 (body.data(), (int) body.size()));
+        EXPECT_EQ (static_cast<juce::int64> (page["revision"]), static_cast<juce::int64> (revision));
+        EXPECT_EQ (static_cast<int> (page["packCount"]), (int) library.packs.size());
+        ASSERT_EQ (page["packs"].getArray()->size(), 1);
+        const auto& pack = page["packs"][0];
+        EXPECT_EQ (pack["id"].toString().toStdString(), library.packs[from].id);
+        EXPECT_EQ (pack["elements"].getArray()->size(), (int) library.packs[from].elements.size());
+    }
+
+    // Beyond the last pack: a page without packs.
+    const auto beyond = parsed ("/api/library-elements/999999999/1000.json");
+    ASSERT_TRUE (beyond["packs"].isArray());
+    EXPECT_EQ (beyond["packs"].getArray()->size(), 0);
+    EXPECT_EQ (static_cast<int> (beyond["packCount"]), (int) library.packs.size());
+
+    // Ranges it cannot read are not found, and never fall through to the page's own index.
+    for (const auto* path :
+         {"/api/library-elements/", "/api/library-elements/0/0.json", "/api/library-elements/0/1001.json",
+          "/api/library-elements/-1/10.json", "/api/library-elements/1/10", "/api/library-elements/x/y",
+          "/api/library-elements/99999999999999999999/1.json", "/api/library-elements/0/1/2.json",
+          "/api/library-elements/%30/1.json"})
+        EXPECT_FALSE (request (path).has_value()) << path;
+}
+
 TEST_F (RouterTest, PeaksAreWrittenWithSixDecimalsAndZeroForValuesThatAreNotFinite)
 {
     struct Case

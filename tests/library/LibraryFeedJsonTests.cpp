@@ -86,3 +86,152 @@ TEST (LibraryFeedJson, AnEmptyLibraryHasAnEmptyPackArray)
     ASSERT_TRUE (feed["packs"].isArray());
     EXPECT_EQ (feed["packs"].getArray()->size(), 0);
 }
+
+namespace
+{
+alc::Library libraryOfPacks (const std::vector<std::size_t>& elementCounts)
+{
+    alc::Library library;
+    library.rootPath = "/lib";
+    for (std::size_t i = 0; i < elementCounts.size(); ++i)
+        library.packs.push_back (
+            pack ("P" + std::to_string (i) + "_120_1_0", "P" + std::to_string (i), elementCounts[i]));
+    return library;
+}
+
+std::string compact (const juce::var& value)
+{
+    return juce::JSON::toString (value, true).toStdString();
+}
+} // namespace
+
+TEST (LibraryFeedJson, AnElementPageListsItsRunOfPacksClampedToThePacksThereAre)
+{
+    const auto library = libraryOfPacks ({3, 0, 1, 2, 1});
+
+    struct Case
+    {
+        alc::ElementPageRange range;
+        std::vector<std::string> ids;
+    };
+    const Case cases[] = {
+        {{0, 2}, {"P0_120_1_0", "P1_120_1_0"}},
+        {{1, 1}, {"P1_120_1_0"}},
+        {{3, 5}, {"P3_120_1_0", "P4_120_1_0"}}, // the last, partial page
+        {{4, 1000}, {"P4_120_1_0"}},
+        {{5, 1}, {}},
+        {{999999999, 1000}, {}},
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto json = alc::libraryElementsToJson (library, c.range, 7);
+        EXPECT_EQ (json.find ('\n'), std::string::npos) << "on one line";
+        const auto page = parse (json);
+        EXPECT_EQ (static_cast<juce::int64> (page["revision"]), 7);
+        EXPECT_EQ (static_cast<juce::int64> (page["from"]), static_cast<juce::int64> (c.range.from));
+        EXPECT_EQ (static_cast<int> (page["packCount"]), 5);
+        const auto* packs = page["packs"].getArray();
+        ASSERT_NE (packs, nullptr) << json;
+        ASSERT_EQ (packs->size(), static_cast<int> (c.ids.size())) << json;
+        for (int i = 0; i < packs->size(); ++i)
+        {
+            const auto& actual = packs->getReference (i);
+            EXPECT_EQ (actual["id"].toString().toStdString(), c.ids[(std::size_t) i]);
+            const auto index = c.range.from + (std::size_t) i;
+            ASSERT_TRUE (actual["elements"].isArray());
+            EXPECT_EQ (actual["elements"].getArray()->size(), (int) library.packs[index].elements.size());
+        }
+    }
+
+    const auto empty = parse (alc::libraryElementsToJson (alc::Library {}, {0, 10}, 0));
+    EXPECT_EQ (static_cast<int> (empty["packCount"]), 0);
+    ASSERT_TRUE (empty["packs"].isArray());
+    EXPECT_EQ (empty["packs"].getArray()->size(), 0);
+}
+
+TEST (LibraryFeedJson, EveryPageTogetherGivesExactlyTheFullDocumentsElements)
+{
+    auto library = libraryOfPacks ({2, 0, 3, 1, 4, 2, 1});
+    // Texts that need escaping or are no UTF-8, a missing key, renders of several tempos and a
+    // project folder: each must read as the full document reads it.
+    auto& odd = library.packs[2].elements[1];
+    odd.name = "Caf\xe9 \"Loop\"\\\x01";
+    odd.key = "G#m";
+    odd.category = "Drums";
+    odd.subcategory = "\xe2\x80\xa8";
+    odd.device = "\xf0\x9f\x8e\xb9";
+    odd.bpm = 96;
+    odd.hasProjectFolder = true;
+    odd.renders = {{120, "/lib/a_120.ogg"}, {133, "/lib/\xff_133.ogg"}, {145, "/lib/a_145.ogg"}};
+    library.packs[4].elements[0].renders.clear();
+
+    const auto full = parse (alc::libraryToJson (library));
+    const auto* fullPacks = full["packs"].getArray();
+    ASSERT_NE (fullPacks, nullptr);
+
+    for (const std::size_t pageSize : {1u, 3u, 7u})
+    {
+        std::vector<std::string> fromPages, fromFull;
+        for (std::size_t from = 0; from < library.packs.size(); from += pageSize)
+        {
+            const auto page = parse (alc::libraryElementsToJson (library, {from, pageSize}, 1));
+            for (const auto& p : *page["packs"].getArray())
+                for (const auto& element : *p["elements"].getArray())
+                    fromPages.push_back (p["id"].toString().toStdString() + " " + compact (element));
+        }
+
+        for (const auto& p : *fullPacks)
+            for (const auto& element : *p["elements"].getArray())
+                fromFull.push_back (p["id"].toString().toStdString() + " " + compact (element));
+
+        EXPECT_EQ (fromPages, fromFull) << "pages of " << pageSize;
+    }
+}
+
+TEST (LibraryFeedJson, AnElementPageRangeIsTwoWholeNumbersAndNothingElse)
+{
+    struct Case
+    {
+        const char* text;
+        std::optional<std::pair<std::size_t, std::size_t>> range;
+    };
+    const Case cases[] = {
+        {"0/40.json", std::pair<std::size_t, std::size_t> {0, 40}},
+        {"120/1.json", std::pair<std::size_t, std::size_t> {120, 1}},
+        {"007/1000.json", std::pair<std::size_t, std::size_t> {7, 1000}},
+        {"999999999/5.json", std::pair<std::size_t, std::size_t> {999999999, 5}},
+        {"0/0.json", std::nullopt},
+        {"0/1001.json", std::nullopt},
+        {"-1/10.json", std::nullopt},
+        {"+1/10.json", std::nullopt},
+        {"1/-10.json", std::nullopt},
+        {" 1/10.json", std::nullopt},
+        {"1/10 .json", std::nullopt},
+        {"1e3/10.json", std::nullopt},
+        {"0x10/10.json", std::nullopt},
+        {"1000000000/10.json", std::nullopt},
+        {"18446744073709551617/10.json", std::nullopt},
+        {"a/b.json", std::nullopt},
+        {"1/10", std::nullopt},
+        {"1/10.json.json", std::nullopt},
+        {"1/2/3.json", std::nullopt},
+        {"/10.json", std::nullopt},
+        {"10/.json", std::nullopt},
+        {"10.json", std::nullopt},
+        {".json", std::nullopt},
+        {"", std::nullopt},
+        {"1/10.JSON", std::nullopt},
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto range = alc::readElementPageRange (c.text);
+        ASSERT_EQ (range.has_value(), c.range.has_value()) << c.text;
+        if (range.has_value())
+        {
+            EXPECT_EQ (range->from, c.range->first) << c.text;
+            EXPECT_EQ (range->count, c.range->second) << c.text;
+        }
+    }
+}

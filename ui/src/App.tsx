@@ -7,6 +7,7 @@ import {
   libraryFolderOf,
   loadLibrary,
   loadLibraryPacks,
+  loadElementPages,
   loadSettings,
   loadSystemInfo,
   type GlobalSettings,
@@ -46,6 +47,7 @@ import {
   type LibraryIndex,
   type PackEntry,
 } from './library';
+import { hasElements, type ArrivingElements } from './elementPages';
 import { metrics } from './metrics';
 import { keyLabel } from './musicalKeys';
 import type { LibraryStatusFeed } from './libraryStatus';
@@ -64,6 +66,8 @@ interface Loaded {
   searcher: Searcher;
   /** False while only the packs are known: their elements are on their way. */
   complete: boolean;
+  /** The packs whose elements are here, while the rest arrive in pages. */
+  packsWithElements: number;
 }
 
 export function App({
@@ -105,40 +109,78 @@ export function App({
       .catch(() => setFolder({ path: '', state: 'unknown' }));
 
   const shown = useRef<LibraryIndex | null>(null);
-  const show = (index: LibraryIndex, complete: boolean) => {
+  const shownComplete = useRef(false);
+  const show = (index: LibraryIndex, complete: boolean, packsWithElements = complete ? index.packs.length : 0) => {
     if (shown.current) keepPlace(shown.current, index);
     shown.current = index;
-    setLibrary({ index, searcher: new Searcher(index), complete });
+    shownComplete.current = complete;
+    setLibrary({ index, searcher: new Searcher(index), complete, packsWithElements });
   };
   // Only the latest reading is shown: an older one that answers late would bring back the past.
   const latestLoad = useRef(0);
+  // Readings started again in a row because the library changed under them; past a few, the
+  // whole document is read instead, as it always answers for one index.
+  const restarts = useRef(0);
   const load = () => {
     const reading = ++latestLoad.current;
     const isLatest = () => reading === latestLoad.current;
     setLoadError(null);
-    // With nothing on screen yet, the packs come first: a big library's whole document takes
-    // seconds to arrive and parse, its packs alone a few milliseconds. A library already shown
-    // stays until the whole new one is here.
-    // The whole document is asked for once the pack names are painted: its tens of megabytes
-    // through the browser would otherwise hold up that first paint.
-    const packsFirst: Promise<unknown> = shown.current
-      ? Promise.resolve()
-      : loadLibraryPacks()
-          .then((packs) => {
-            if (!packs || shown.current || !isLatest()) return;
-            show(buildIndex(packs), false);
-            return afterNextPaint();
-          })
-          .catch(() => {});
-    packsFirst
-      .then(() => loadLibrary())
-      .then((lib) => {
+    // The packs come first: a big library's elements take seconds to arrive and parse, its
+    // packs alone a few milliseconds. With nothing on screen yet they are shown at once; a
+    // library already shown whole stays until the whole new one is here, one still arriving is
+    // followed by the new one's pages as they come. The elements follow in pages once the pack
+    // names are painted, so they never hold up that paint.
+    const fresh = !shown.current;
+    const partial = fresh || !shownComplete.current;
+    const whole = () =>
+      loadLibrary().then((lib) => {
         if (!isLatest()) return;
         const fetched = performance.now();
         const index = buildIndex(lib);
         metrics.indexMs = performance.now() - fetched;
         metrics.elementCount = index.elements.length;
+        restarts.current = 0;
         show(index, true);
+      });
+    loadLibraryPacks()
+      .catch(() => null)
+      .then(async (packs) => {
+        if (!isLatest()) return;
+        if (!packs || restarts.current > 3) return whole();
+        const base = buildIndex(packs);
+        if (fresh) {
+          show(base, false);
+          await afterNextPaint();
+          if (!isLatest()) return;
+        }
+        // What has arrived is shown a few times a second, not per page: each showing searches
+        // again. The last pages before a pause are shown when the interval ends.
+        let shownAt = -partialShowInterval;
+        let waiting = false;
+        const showArrived = (arriving: ArrivingElements) => {
+          waiting = false;
+          if (!isLatest() || arriving.complete) return;
+          metrics.firstElementsMs ??= performance.now();
+          show(arriving.index(), false, arriving.packsArrived);
+          shownAt = performance.now();
+        };
+        const known = requestedRevision.current;
+        const outcome = await loadElementPages(packs.packs, base, known !== null && known >= 0 ? known : null, isLatest, (arriving) => {
+          if (!partial || arriving.complete || waiting) return;
+          waiting = true;
+          setTimeout(() => showArrived(arriving), Math.max(0, partialShowInterval - (performance.now() - shownAt)));
+        });
+        if (outcome.kind === 'abandoned' || !isLatest()) return;
+        if (outcome.kind === 'missing') return whole();
+        if (outcome.kind === 'changed') {
+          restarts.current++;
+          // Read again for the revision the plug-in has now; its "libraryChanged" then asks for nothing more.
+          if (requestedRevision.current !== null && requestedRevision.current >= 0) requestedRevision.current = outcome.revision;
+          return load();
+        }
+        restarts.current = 0;
+        metrics.elementCount = outcome.index.elements.length;
+        show(outcome.index, true);
       })
       .catch((e) => isLatest() && setLoadError(String(e?.message ?? e)));
   };
@@ -502,7 +544,10 @@ export function App({
         {status?.state === 'scanning' && <span class="scan-progress">{counted(status.packsFound, 'pack')} found</span>}
       </div>
     );
-  } else if (!library.complete && (pack || view.kind !== 'library' || queryTerms(query).length > 0)) {
+  } else if (
+    !library.complete &&
+    (pack ? !hasElements(pack.pack) : index.elements.length === 0 && (view.kind !== 'library' || queryTerms(query).length > 0))
+  ) {
     content = (
       <>
         {pack && <PackHeader entry={pack} />}
@@ -546,6 +591,11 @@ export function App({
             total={baseEntries.length}
             more={search !== null && !search.complete}
           />
+          {!library.complete && !pack && (
+            <div class="reading-more scan-progress" role="status" data-testid="reading-more-elements">
+              {`Searching ${counted(library.packsWithElements, 'pack')} of ${index.packs.length.toLocaleString('en')}; reading the rest…`}
+            </div>
+          )}
           {entries.length === 0 ? (
             <div class="empty small">
               {view.kind === 'favourites' && baseEntries.length === 0
@@ -594,6 +644,8 @@ export function App({
             {null}
             {null}
             <FilterBar options={standby.options} filter={noFilter} onChange={setFilter} shown={standby.entries.length} total={standby.entries.length} />
+            {/* The slot of the note that search does not yet cover every pack. */}
+            {null}
             <ElementList
               entries={standby.entries}
               selectedId={null}
@@ -736,6 +788,9 @@ function PackHeader({ entry }: { entry: PackEntry }) {
     </div>
   );
 }
+
+/** How often a library whose elements arrive in pages is shown again: each showing searches again. */
+const partialShowInterval = 250;
 
 /** After the browser has painted what was just rendered, and then had a moment to spare; never
  * later than a second (a hidden page paints no frames). */

@@ -2,7 +2,10 @@
 // (window.__vorlaMetrics). All times are milliseconds since navigation start or durations.
 
 export interface Metrics {
+  /** Receiving the library: the whole document, or every page of elements (their parsing included). */
   libraryTransferMs?: number;
+  /** Pages of elements read; none when the whole document was. */
+  elementPages?: number;
   libraryParseMs?: number;
   /** Characters of library JSON text received. */
   libraryBytes?: number;
@@ -14,6 +17,8 @@ export interface Metrics {
   libraryRequestedMs?: number;
   /** Characters of the packs feed received. */
   packsBytes?: number;
+  /** When the first elements were shown while the rest arrive in pages. */
+  firstElementsMs?: number;
   /** When the whole library was painted, elements and all. */
   firstRenderMs?: number;
   /** When every element's search text was built (after the first render). */

@@ -56,9 +56,13 @@ const typist = `
 })();`;
 
 /** One page load in MiniBrowser (`packs` 0: the floor page): the timings the typist posted. */
-async function openAndType(packs: number): Promise<{ perKey: number[]; metrics: Record<string, number>; size: number[] }> {
+async function openAndType(
+  packs: number,
+  elementPages: boolean
+): Promise<{ perKey: number[]; metrics: Record<string, number>; size: number[] }> {
   const library = generateLibrary({ packs, elementsPerPack: 50 });
   const state = defaultFixtureState(library);
+  state.elementPages = elementPages;
   const text = libraryJson(library);
   const standin = readFileSync(join(here, '../../dev/standin.js'));
   let posted: (result: any) => void = () => {};
@@ -113,12 +117,19 @@ async function openAndType(packs: number): Promise<{ perKey: number[]; metrics: 
 test.skipIf(!process.env.DISPLAY || !existsSync(miniBrowser))('search latency in WebKitGTK', async () => {
   const rows: Record<string, Record<string, number[]>> = {};
   const sizes = new Set<string>();
-  const columns = [10, largePacks, 0];
-  for (const packs of columns) {
-    const samples: Record<string, number[]> = (rows[packs] = {});
+  // The large library also as a plug-in without pages of elements sends it (the whole document
+  // after the packs), up to 1,000 packs: past that it takes minutes a run. Packs 0: the floor page.
+  const columns: [string, number, boolean][] = [
+    ['10 packs', 10, true],
+    [`${largePacks} packs`, largePacks, true],
+    ...(largePacks <= 1000 ? [[`${largePacks}, no pages`, largePacks, false] as [string, number, boolean]] : []),
+    ['floor page', 0, true],
+  ];
+  for (const [name, packs, elementPages] of columns) {
+    const samples: Record<string, number[]> = (rows[name] = {});
     const add = (k: string, v: number) => (samples[k] ??= []).push(v);
     for (let r = 0; r < runs; r++) {
-      const { perKey, metrics, size } = await openAndType(packs);
+      const { perKey, metrics, size } = await openAndType(packs, elementPages);
       sizes.add(size.join('x'));
       if (packs > 0) {
         add('first pack names (ms after navigation)', metrics.firstPacksMs);
@@ -131,8 +142,8 @@ test.skipIf(!process.env.DISPLAY || !existsSync(miniBrowser))('search latency in
   const column = (v: number[] | undefined) => (v ? median(v).toFixed(1) : '—').padStart(12);
   console.log(
     [
-      `${('WebKitGTK, median of ' + runs + ' runs').padEnd(42)}    10 packs${(largePacks + ' packs').padStart(12)}  floor page`,
-      ...Object.keys(rows[10]).map((k) => `${k.padEnd(42)}${columns.map((c) => column(rows[c][k])).join('')}`),
+      `${('WebKitGTK, median of ' + runs + ' runs').padEnd(42)}${columns.map(([name]) => name.padStart(16)).join('')}`,
+      ...Object.keys(rows['10 packs']).map((k) => `${k.padEnd(42)}${columns.map(([name]) => column(rows[name][k]).padStart(16)).join('')}`),
       `page size: ${[...sizes].join(', ')} (the editor: ${editor.width}x${editor.height})`,
     ].join('\n')
   );

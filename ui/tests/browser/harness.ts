@@ -71,6 +71,10 @@ export interface PageSetup {
   packsFeed?: boolean;
   /** Holds the answer to api/library.json until the test releases it. */
   holdLibrary?: Promise<void>;
+  /** False: no api/library-elements/, as in older plug-ins. */
+  elementPages?: boolean;
+  /** Awaited before answering a page of elements (path below the page root), for a test to hold or change it. */
+  beforeElementPage?: (path: string) => Promise<void> | void;
 }
 
 export interface Session {
@@ -83,6 +87,8 @@ export interface Session {
   shot(name: string): Promise<void>;
   /** How many times the page asked for `path` (below the page root). */
   requests(path: string): number;
+  /** The paths asked for that start with `prefix`, in order. */
+  requested(prefix: string): string[];
 }
 
 export async function openPage(browser: Browser, setup: PageSetup): Promise<Session> {
@@ -94,12 +100,25 @@ export async function openPage(browser: Browser, setup: PageSetup): Promise<Sess
   if (setup.hostTempo !== undefined) state.hostTempo = setup.hostTempo;
   if (setup.libraryStatus) state.libraryStatus = setup.libraryStatus;
   if (setup.packsFeed !== undefined) state.packsFeed = setup.packsFeed;
+  if (setup.elementPages !== undefined) state.elementPages = setup.elementPages;
   const requested = new Map<string, number>();
+  const order: string[] = [];
   // Serialised once per library object; a test may swap the library between requests.
   let text = { of: null as Library | null, json: '' };
   const libraryText = () => {
     if (text.of !== state.library) text = { of: state.library, json: state.library ? libraryJson(state.library) : '' };
     return text.json;
+  };
+
+  // Pages of elements too, each once per library and revision, as the plug-in's snapshot keeps
+  // its texts: the timings are the page's, not the fixture's serialising.
+  let pages = { of: null as Library | null, revision: undefined as unknown, answers: new Map<string, FixtureResponse>() };
+  const elementPage = (path: string) => {
+    if (pages.of !== state.library || pages.revision !== state.libraryStatus?.revision)
+      pages = { of: state.library, revision: state.libraryStatus?.revision, answers: new Map() };
+    const answer = pages.answers.get(path) ?? answerApi(state, path)!;
+    pages.answers.set(path, answer);
+    return answer;
   };
 
   const context = await browser.newContext({ viewport: { width: 410, height: setup.height ?? 700 } });
@@ -108,11 +127,12 @@ export async function openPage(browser: Browser, setup: PageSetup): Promise<Sess
   await context.addInitScript({ path: standinScript });
   const respond = (path: string, postData: string | null): FixtureResponse => {
     requested.set(path, (requested.get(path) ?? 0) + 1);
+    order.push(path);
     if (path === '__standin/state') {
       applyStandinPatch(state, postData ?? '');
       return { status: 204, contentType: 'text/plain', body: '' };
     }
-    const answer = setup.api ? (path.startsWith('api/') ? setup.api(path) : null) : answerApi(state, path, libraryText);
+    const answer = setup.api ? (path.startsWith('api/') ? setup.api(path) : null) : path.startsWith('api/library-elements/') ? elementPage(path) : answerApi(state, path, libraryText);
     return answer ?? serveDist(path);
   };
 
@@ -139,6 +159,7 @@ export async function openPage(browser: Browser, setup: PageSetup): Promise<Sess
       if (url.origin + '/' !== origin) return route.abort();
       const path = url.pathname.replace(/^\//, '');
       if (path === 'api/library.json' && setup.holdLibrary) await setup.holdLibrary;
+      if (path.startsWith('api/library-elements/')) await setup.beforeElementPage?.(path);
       const answer = respond(path, request.postData());
       return route.fulfill({ status: answer.status, contentType: answer.contentType, body: Buffer.from(answer.body) });
     });
@@ -158,9 +179,14 @@ export async function openPage(browser: Browser, setup: PageSetup): Promise<Sess
     state,
     events: (name?: string) =>
       page.evaluate((n) => (n ? (window as any).__standin.named(n) : (window as any).__standin.events), name),
-    emit: (name: string, payload?: unknown) =>
-      page.evaluate(([n, p]) => (window as any).__standin.emit(n, p), [name, payload] as const),
+    emit: (name: string, payload?: unknown) => {
+      // The plug-in's status route and its event always agree.
+      if (name === 'libraryChanged' && state.libraryStatus && payload && typeof payload === 'object')
+        state.libraryStatus = payload as Record<string, unknown>;
+      return page.evaluate(([n, p]) => (window as any).__standin.emit(n, p), [name, payload] as const);
+    },
     requests: (path: string) => requested.get(path) ?? 0,
+    requested: (prefix: string) => order.filter((p) => p.startsWith(prefix)),
     shot: async (name: string) => {
       if (errors.length) throw new Error('page errors: ' + errors.join('; '));
       await page.screenshot({ path: join(screenshotDir, `${name}.png`) });

@@ -2,7 +2,7 @@ import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import type { Browser } from 'playwright-core';
 import { handmadeLibrary } from '../../fixtures/library.ts';
 import type { Library } from '../../src/library.ts';
-import { launchBrowser, openPage } from './harness.ts';
+import { launchBrowser, openPage, type Session } from './harness.ts';
 
 let browser: Browser;
 beforeAll(async () => {
@@ -21,6 +21,9 @@ const status = (state: string, packsFound: number, revision: number, extra: Reco
   ...extra,
 });
 
+/** How many times the page read the library: each reading asks for its first page of elements. */
+const readings = (s: Session) => s.requested('api/library-elements/0/').length + s.requests('api/library.json');
+
 describe('the library as the plug-in reads it', () => {
   test('while the first scan runs the page counts the packs found, and reads the library once it is ready', async () => {
     const s = await openPage(browser, { library: handmadeLibrary(), libraryStatus: status('scanning', 0, 0) });
@@ -36,14 +39,14 @@ describe('the library as the plug-in reads it', () => {
     expect(await page.getByLabel('Rescan the library').getAttribute('aria-busy')).toBe('true');
     await s.shot('library-scanning');
     // The document would only wait for the scan: the page does not ask before it is ready.
-    expect(s.requests('api/library.json')).toBe(0);
+    expect(readings(s)).toBe(0);
 
     await s.emit('libraryChanged', status('ready', 3, 1));
     await page.locator('.pack').first().waitFor();
     expect(await page.locator('.pack').count()).toBe(3);
     expect(await page.getByTestId('reading-library').count()).toBe(0);
     // Asked for once the pack names are painted.
-    await expect.poll(() => s.requests('api/library.json')).toBe(1);
+    await expect.poll(() => readings(s)).toBe(1);
     expect(await page.getByLabel('Rescan the library').getAttribute('aria-busy')).toBe('false');
     await s.context.close();
   });
@@ -93,12 +96,12 @@ describe('the library as the plug-in reads it', () => {
     const { page } = s;
     await page.locator('.pack').first().waitFor();
     expect(await page.getByTestId('reading-library').count()).toBe(0);
-    await expect.poll(() => s.requests('api/library.json')).toBe(1);
+    await expect.poll(() => readings(s)).toBe(1);
 
     // The rescan confirms it: nothing more to read.
     await s.emit('libraryChanged', status('ready', 3, 1));
     await page.waitForTimeout(100);
-    expect(s.requests('api/library.json')).toBe(1);
+    expect(readings(s)).toBe(1);
     await s.context.close();
   });
 
@@ -107,7 +110,7 @@ describe('the library as the plug-in reads it', () => {
     const s = await openPage(browser, { library: first, libraryStatus: status('ready', 3, 4) });
     const { page } = s;
     await page.locator('.pack').first().waitFor();
-    await expect.poll(() => s.requests('api/library.json')).toBe(1);
+    await expect.poll(() => readings(s)).toBe(1);
 
     await page.locator('.pack', { hasText: 'Midnight Drive' }).click();
     const row = page.locator('.element', { hasText: 'Drums Funk Break' });
@@ -126,7 +129,7 @@ describe('the library as the plug-in reads it', () => {
     s.state.library = added;
     await s.emit('libraryChanged', status('ready', 4, 5));
     await page.waitForFunction(() => document.querySelector('input[type=search]')?.getAttribute('placeholder')?.includes('Midnight Drive'));
-    await expect.poll(() => s.requests('api/library.json')).toBe(2);
+    await expect.poll(() => readings(s)).toBe(2);
     await page.waitForTimeout(100);
     expect(await page.locator('.pack-header .pack-name').textContent()).toBe('Midnight Drive');
     expect(await row.getAttribute('class')).toMatch(/\bselected\b/);
@@ -134,7 +137,7 @@ describe('the library as the plug-in reads it', () => {
     // The same revision again (a progress report repeated) reads nothing more.
     await s.emit('libraryChanged', status('ready', 4, 5));
     await page.waitForTimeout(100);
-    expect(s.requests('api/library.json')).toBe(2);
+    expect(readings(s)).toBe(2);
 
     await page.getByLabel('Back to the library').click();
     await page.locator('.pack', { hasText: 'Aardvark' }).waitFor();
@@ -142,10 +145,10 @@ describe('the library as the plug-in reads it', () => {
     await s.context.close();
   });
 
-  test('the packs show before the whole library arrives; a pack opened meanwhile fills in when it does', async () => {
+  test('without pages of elements the packs show before the whole library arrives; a pack opened meanwhile fills in when it does', async () => {
     let release!: () => void;
     const held = new Promise<void>((done) => (release = done));
-    const s = await openPage(browser, { library: handmadeLibrary(), holdLibrary: held });
+    const s = await openPage(browser, { library: handmadeLibrary(), holdLibrary: held, elementPages: false });
     const { page } = s;
     const drive = page.locator('.pack', { hasText: 'Midnight Drive' });
     await drive.waitFor();
@@ -163,12 +166,15 @@ describe('the library as the plug-in reads it', () => {
 
     release();
     await page.locator('.element', { hasText: 'Drums Funk Break' }).waitFor();
+    // The first page of elements was not found, so the whole document it is.
+    expect(s.requests('api/library.json')).toBe(1);
+    expect(s.requested('api/library-elements/')).toEqual(['api/library-elements/0/3.json']);
     expect(await page.locator('.element').count()).toBe(4);
     expect(await page.getByTestId('reading-elements').count()).toBe(0);
     await s.context.close();
 
     // A plug-in without the packs feed: the whole library, as before.
-    const older = await openPage(browser, { library: handmadeLibrary(), packsFeed: false });
+    const older = await openPage(browser, { library: handmadeLibrary(), packsFeed: false, elementPages: false });
     await older.page.locator('.pack').first().waitFor();
     expect(await older.page.locator('.pack').count()).toBe(3);
     expect(await older.page.locator('.pack', { hasText: 'Midnight Drive' }).locator('.pack-count').textContent()).toBe('4 elements');
