@@ -101,6 +101,35 @@ void writeFile (const std::string& path, const std::string& text)
     }
 }
 
+/** Keeps what the editor's window shows as a PPM image in the working folder, so a start that
+    never showed pack names can be looked at afterwards. Returns the file's name, or nothing.
+*/
+std::optional<std::string> keepScreen (Display* display)
+{
+    static int kept = 0;
+    const auto window = findEditorWindow (display);
+    if (! window)
+        return std::nullopt;
+
+    XImage* image = XGetImage (display, DefaultRootWindow (display), window->x, window->y, (unsigned) window->width,
+                               (unsigned) window->height, AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return std::nullopt;
+
+    const auto name = "first-pack-names-missing-" + std::to_string (++kept) + ".ppm";
+    std::string ppm = "P6\n" + std::to_string (window->width) + " " + std::to_string (window->height) + "\n255\n";
+    for (int y = 0; y < window->height; ++y)
+        for (int x = 0; x < window->width; ++x)
+        {
+            const auto pixel = XGetPixel (image, x, y);
+            ppm += {static_cast<char> ((pixel >> 16) & 0xff), static_cast<char> ((pixel >> 8) & 0xff),
+                    static_cast<char> (pixel & 0xff)};
+        }
+    XDestroyImage (image);
+    writeFile (name, ppm);
+    return name;
+}
+
 std::string makeFolder (const std::string& path)
 {
     juce::File (path).createDirectory();
@@ -202,8 +231,11 @@ std::optional<double> timeFirstPackNames (Display* display, const std::string& s
     }
 
     if (! seconds)
-        std::fprintf (stderr, "no pack names on screen within %d s: the start is not counted\n",
-                      static_cast<int> (patience.count()));
+    {
+        const auto screen = keepScreen (display);
+        std::fprintf (stderr, "no pack names on screen within %d s: the start is not counted (the window: %s)\n",
+                      static_cast<int> (patience.count()), screen ? screen->c_str() : "none shown");
+    }
 
     while (untilIndexKept && ! holdsKeptIndex (cacheFolder) && Clock::now() - started < patience)
         std::this_thread::sleep_for (std::chrono::milliseconds (50));
