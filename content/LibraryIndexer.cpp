@@ -188,10 +188,16 @@ void LibraryIndexer::publish (LibraryIndex index, LibraryStatus::State state, Li
     }
     changed.notify_all();
 
-    // Once an index is shown, what this thread does next (keeping it on disk, rescans that
-    // confirm or correct it) gives way to the browser and the host, which are painting what the
-    // producer waits for. Only a first scan with nothing shown runs at full priority.
+    // Once an index is shown, what this thread does next (listing its files, keeping it on disk,
+    // rescans that confirm or correct it) gives way to the browser and the host, which are
+    // painting what the producer waits for. Only a first scan with nothing shown runs at full
+    // priority.
     platform::yieldToForegroundWork();
+
+    // Listed here, after the pack names are on their way, so the message thread finds them ready
+    // when the producer first drags or previews an element, and never builds them itself.
+    if (const auto shown = current())
+        shown->listedPaths.get();
 }
 
 bool LibraryIndexer::waitForRescan()

@@ -12,7 +12,8 @@ namespace alc
 
 /** One published index of the library: the records (with what a rescan needs to tell which
     packs changed), the files they list and the text "api/library.json" serves. Never changed
-    once made, so any thread may read a snapshot it holds while a newer one replaces it.
+    once made (the files listed and the text are made on first use, once), so any thread may read
+    a snapshot it holds while a newer one replaces it.
 */
 struct LibrarySnapshot
 {
@@ -28,8 +29,13 @@ struct LibrarySnapshot
     const std::string& json() const;
 
     const LibraryIndex index;
-    const Library& library;        // the index's own
-    const ListedPaths listedPaths; // refers into library, which a snapshot never moves
+    const Library& library; // the index's own
+
+    /** Listed once the indexer has published the snapshot (or by whichever thread asks first):
+        the message thread asks listedPaths.ifBuilt(), which never waits. Refers into library,
+        which a snapshot never moves.
+    */
+    const ListedPathsOnFirstUse listedPaths;
 
 private:
     mutable std::once_flag jsonWritten;

@@ -374,12 +374,15 @@ void LumbraEditor::startDrag (const juce::var& payload)
     // through a drag, and only as regular files: a page cannot hand the host any other file of
     // the user.
     // The library as published now (a page that shows an element has it already); before the
-    // first index nothing is listed, so only prepared audio may leave.
+    // first index, or while the indexer is still listing its files (a moment after it is
+    // published; this thread never waits for that), nothing is listed, so only prepared audio
+    // may leave.
     static const alc::Library noLibrary;
     static const alc::ListedPaths nothingListed (noLibrary);
     const auto library = processor.shareContentProvider()->getCurrentLibrary();
-    const auto item = alc::page::dragItemFromPayload (
-        payload, library != nullptr ? library->listedPaths : nothingListed, preparedDragAudio);
+    const auto* listed = library != nullptr ? library->listedPaths.ifBuilt() : nullptr;
+    const auto item =
+        alc::page::dragItemFromPayload (payload, listed != nullptr ? *listed : nothingListed, preparedDragAudio);
     log ("[DRAG] start: " + item.named);
 
     log ("[DRAG] pre-drag: " + describeFocus());
@@ -421,10 +424,11 @@ void LumbraEditor::startNativeDrag (const std::string& pathBytes)
 void LumbraEditor::prepareDragAudio (const juce::var& payload,
                                      web::WebBrowserComponent::NativeFunctionCompletion complete)
 {
+    // As for a drag: renders are looked up only once the published library's files are listed.
     const auto library = processor.shareContentProvider()->getCurrentLibrary();
-    const auto renders =
-        (library != nullptr ? alc::page::renderMapFromPayload (payload, library->listedPaths) : std::nullopt)
-            .value_or (alc::RenderMap {});
+    const auto* listed = library != nullptr ? library->listedPaths.ifBuilt() : nullptr;
+    const auto renders = (listed != nullptr ? alc::page::renderMapFromPayload (payload, *listed) : std::nullopt)
+                             .value_or (alc::RenderMap {});
     const alc::page::FollowedTempo tempo {processor.getPreviewController().getSelectionBpm(),
                                           processor.getCurrentHostTempo(), processor.getEngine().getHostSampleRate()};
     auto request = alc::page::dragAudioRequestFor (payload, renders, tempo, processor.getUserSettings());

@@ -34,7 +34,7 @@ void requestPreview (PreviewController& controller, const juce::var& payload, st
         {
             const auto library = provider->getLibrary (&controller.getJobStopFlag());
             const auto renders =
-                library != nullptr ? renderMapFromPayload (request, library->listedPaths) : std::nullopt;
+                library != nullptr ? renderMapFromPayload (request, library->listedPaths.get()) : std::nullopt;
             controller.loadRenders (renders.value_or (RenderMap {}), pitch);
         });
 }
@@ -60,9 +60,11 @@ std::optional<DragAudioRequest> dragAudioRequestFor (const juce::var& payload, c
 
 void requestPrefetch (PreviewController& controller, const juce::var& payload, ContentProvider& provider)
 {
-    // Nothing to prepare ahead before the first index: the page shows no elements yet.
+    // Nothing to prepare ahead before the first index (the page shows no elements yet), nor in
+    // the moment before its files are listed, which this thread never waits for.
     if (const auto library = provider.getCurrentLibrary())
-        controller.prefetch (neighbourRendersFromPayload (payload, library->listedPaths));
+        if (const auto* listed = library->listedPaths.ifBuilt())
+            controller.prefetch (neighbourRendersFromPayload (payload, *listed));
 }
 
 } // namespace alc::page

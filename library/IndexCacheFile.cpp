@@ -25,12 +25,25 @@ namespace
     // many records ahead of reading them.
     constexpr std::size_t reserveLimit = 4096;
 
+    /** The system's own separator, which it reads besides '/' (as isPathSeparator says). Asked
+        of JUCE once: every byte of every name a cache file holds is looked at, and a call per
+        byte was most of what reading a big library's kept index cost.
+    */
+    char systemSeparator()
+    {
+        static const auto separator = static_cast<char> (juce::File::getSeparatorChar());
+        return separator;
+    }
+
     /** Where the next separator of path lies at or after start (npos for none). */
     std::size_t findSeparator (std::string_view path, std::size_t start = 0)
     {
-        const auto found =
-            std::find_if (path.begin() + static_cast<std::ptrdiff_t> (start), path.end(), isPathSeparator);
-        return found == path.end() ? std::string_view::npos : static_cast<std::size_t> (found - path.begin());
+        const auto own = systemSeparator();
+        for (auto i = start; i < path.size(); ++i)
+            if (path[i] == '/' || path[i] == own)
+                return i;
+
+        return std::string_view::npos;
     }
 
     /** A relative path of one or up to maxParts names, each a real name: not empty, not "." or
@@ -63,8 +76,12 @@ namespace
 
     std::string_view lastPart (std::string_view path)
     {
-        const auto separator = std::find_if (path.rbegin(), path.rend(), isPathSeparator);
-        return path.substr (static_cast<std::size_t> (path.rend() - separator));
+        const auto own = systemSeparator();
+        auto start = path.size();
+        while (start > 0 && path[start - 1] != '/' && path[start - 1] != own)
+            --start;
+
+        return path.substr (start);
     }
 
     class Writer

@@ -2,6 +2,8 @@
 
 #include "library/Library.h"
 
+#include <atomic>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +40,39 @@ private:
     static std::optional<std::string> find (const PathSet& paths, std::string_view pathText);
 
     PathSet covers, renders, clips;
+};
+
+/** A library's ListedPaths, made on first use rather than with the library: listing a big
+    library's paths takes a while (hundreds of thousands of paths), and the pack names of a new
+    index need none of them. Whichever thread asks first builds them, and others asking meanwhile
+    wait for it; a thread that must never wait (the message thread) asks ifBuilt, which answers
+    nothing until they are there.
+
+    Refers to the library, which must outlive it and stay where it is.
+*/
+class ListedPathsOnFirstUse
+{
+public:
+    explicit ListedPathsOnFirstUse (const Library& libraryToList);
+
+    ListedPathsOnFirstUse (const ListedPathsOnFirstUse&) = delete;
+    ListedPathsOnFirstUse& operator= (const ListedPathsOnFirstUse&) = delete;
+
+    /** The listed paths, building them, or waiting for the thread that is. */
+    const ListedPaths& get() const;
+
+    /** The listed paths once built, else null. Never waits. */
+    const ListedPaths* ifBuilt() const noexcept;
+
+    std::optional<std::string> cover (std::string_view pathText) const { return get().cover (pathText); }
+    std::optional<std::string> render (std::string_view pathText) const { return get().render (pathText); }
+    std::optional<std::string> clip (std::string_view pathText) const { return get().clip (pathText); }
+
+private:
+    const Library& library;
+    mutable std::once_flag building;
+    mutable ListedPaths paths;
+    mutable std::atomic<bool> built {false};
 };
 
 } // namespace alc

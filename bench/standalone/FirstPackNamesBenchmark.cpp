@@ -1,6 +1,7 @@
 // How soon a producer sees their packs: starts the real Standalone on a generated library and
 // watches the X screen until the first pack names are painted, for a small and a big library,
-// with and without the index a previous start left behind. Runs under X (run-with-xvfb.sh).
+// with and without the index a previous start left behind, the two libraries' starts
+// interleaved. Runs under X (run-with-xvfb.sh).
 
 #include "support/UserPreferences.h"
 #include "tests/library/LibraryFixture.h"
@@ -98,6 +99,35 @@ void writeFile (const std::string& path, const std::string& text)
         std::fwrite (text.data(), 1, text.size(), file);
         std::fclose (file);
     }
+}
+
+/** Keeps what the editor's window shows as a PPM image in the working folder, so a start that
+    never showed pack names can be looked at afterwards. Returns the file's name, or nothing.
+*/
+std::optional<std::string> keepScreen (Display* display)
+{
+    static int kept = 0;
+    const auto window = findEditorWindow (display);
+    if (! window)
+        return std::nullopt;
+
+    XImage* image = XGetImage (display, DefaultRootWindow (display), window->x, window->y, (unsigned) window->width,
+                               (unsigned) window->height, AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return std::nullopt;
+
+    const auto name = "first-pack-names-missing-" + std::to_string (++kept) + ".ppm";
+    std::string ppm = "P6\n" + std::to_string (window->width) + " " + std::to_string (window->height) + "\n255\n";
+    for (int y = 0; y < window->height; ++y)
+        for (int x = 0; x < window->width; ++x)
+        {
+            const auto pixel = XGetPixel (image, x, y);
+            ppm += {static_cast<char> ((pixel >> 16) & 0xff), static_cast<char> ((pixel >> 8) & 0xff),
+                    static_cast<char> (pixel & 0xff)};
+        }
+    XDestroyImage (image);
+    writeFile (name, ppm);
+    return name;
 }
 
 std::string makeFolder (const std::string& path)
@@ -200,6 +230,13 @@ std::optional<double> timeFirstPackNames (Display* display, const std::string& s
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
     }
 
+    if (! seconds)
+    {
+        const auto screen = keepScreen (display);
+        std::fprintf (stderr, "no pack names on screen within %d s: the start is not counted (the window: %s)\n",
+                      static_cast<int> (patience.count()), screen ? screen->c_str() : "none shown");
+    }
+
     while (untilIndexKept && ! holdsKeptIndex (cacheFolder) && Clock::now() - started < patience)
         std::this_thread::sleep_for (std::chrono::milliseconds (50));
     if (untilIndexKept && ! holdsKeptIndex (cacheFolder))
@@ -221,46 +258,69 @@ double median (std::vector<double> values)
     return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
-struct Figures
+/** The machine's load average over the last minute, which says how far the times can be trusted. */
+double loadAverage()
 {
-    double withoutIndex = 0, withIndex = 0;
-};
+    double load[1] = {0.0};
+    return getloadavg (load, 1) == 1 ? load[0] : -1.0;
+}
 
-Figures measure (Display* display, const std::string& standalone, const std::string& base, int packCount, int runs)
+void show (const char* what, const std::vector<double>& values)
 {
-    const TestUser user (makeFolder (base + "/" + std::to_string (packCount)), packCount);
-    const auto kept = makeFolder (base + "/" + std::to_string (packCount) + "/kept-cache");
-    std::vector<double> fresh, persisted;
+    std::printf ("  %-26s median %.2f s, %.2f-%.2f s (", what, median (values),
+                 values.empty() ? 0.0 : *std::min_element (values.begin(), values.end()),
+                 values.empty() ? 0.0 : *std::max_element (values.begin(), values.end()));
+    for (auto v : values)
+        std::printf (" %.2f", v);
+    std::printf (" )\n");
+}
 
-    // The first start warms the disk cache and leaves its index behind in the kept cache folder.
-    timeFirstPackNames (display, standalone, user, kept, true);
-    for (int run = 0; run < runs; ++run)
+/** One library and the times of its starts, without and with the index a previous start kept. */
+struct LibraryRuns
+{
+    LibraryRuns (const std::string& base, int packCountToUse)
+        : packCount (packCountToUse),
+          folder (makeFolder (base + "/" + std::to_string (packCount))),
+          user (folder, packCount),
+          kept (makeFolder (folder + "/kept-cache"))
     {
-        const auto freshCache = makeFolder (base + "/" + std::to_string (packCount) + "/cache-" + std::to_string (run));
-        if (const auto s = timeFirstPackNames (display, standalone, user, freshCache))
-            fresh.push_back (*s);
-        if (const auto s = timeFirstPackNames (display, standalone, user, kept))
-            persisted.push_back (*s);
     }
 
-    const auto show = [] (const char* what, const std::vector<double>& values)
-    {
-        std::printf ("  %-26s median %.2f s (", what, median (values));
-        for (auto v : values)
-            std::printf (" %.2f", v);
-        std::printf (" )\n");
-    };
-    std::printf ("%d packs:\n", packCount);
-    show ("without a persisted index", fresh);
-    show ("with a persisted index", persisted);
-    return {median (fresh), median (persisted)};
+    int packCount;
+    std::string folder;
+    TestUser user;
+    std::string kept;
+    std::vector<std::optional<double>> fresh, persisted;
+};
+
+/** The times of the runs where both libraries showed their names, the big one's less the small
+    one's: each pair started moments apart, so a load that drifts over the whole measurement
+    shifts both alike.
+*/
+std::vector<double> pairedDifferences (const std::vector<std::optional<double>>& small,
+                                       const std::vector<std::optional<double>>& big)
+{
+    std::vector<double> differences;
+    for (std::size_t i = 0; i < std::min (small.size(), big.size()); ++i)
+        if (small[i] && big[i])
+            differences.push_back (*big[i] - *small[i]);
+    return differences;
+}
+
+std::vector<double> counted (const std::vector<std::optional<double>>& values)
+{
+    std::vector<double> times;
+    for (const auto& v : values)
+        if (v)
+            times.push_back (*v);
+    return times;
 }
 } // namespace
 
 int main (int argc, char** argv)
 {
     std::string standalone = VORLA_STANDALONE_PATH;
-    int runs = 3, small = 10, big = 1000;
+    int runs = 5, small = 10, big = 1000;
     for (int i = 1; i + 1 < argc; i += 2)
     {
         const std::string option = argv[i];
@@ -286,12 +346,53 @@ int main (int argc, char** argv)
         juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vorla-first-packs", "");
     base.createDirectory();
 
-    const auto smallFigures = measure (display, standalone, base.getFullPathName().toStdString(), small, runs);
-    const auto bigFigures = measure (display, standalone, base.getFullPathName().toStdString(), big, runs);
+    const auto basePath = base.getFullPathName().toStdString();
+    LibraryRuns smallLibrary (basePath, small), bigLibrary (basePath, big);
+    std::printf ("load average %.2f at the start\n", loadAverage());
+
+    // A first start of each warms the disk cache and leaves its index behind in the kept cache
+    // folder.
+    for (auto* library : {&smallLibrary, &bigLibrary})
+        timeFirstPackNames (display, standalone, library->user, library->kept, true);
+
+    // The starts of both libraries interleave, the library going first alternating from run to
+    // run, so a load that changes while the benchmark runs weighs on both alike.
+    for (int run = 0; run < runs; ++run)
+    {
+        const auto order = run % 2 == 0 ? std::vector<LibraryRuns*> {&smallLibrary, &bigLibrary}
+                                        : std::vector<LibraryRuns*> {&bigLibrary, &smallLibrary};
+        for (auto* library : order)
+        {
+            const auto freshCache = makeFolder (library->folder + "/cache-" + std::to_string (run));
+            library->fresh.push_back (timeFirstPackNames (display, standalone, library->user, freshCache));
+        }
+        for (auto* library : order)
+            library->persisted.push_back (timeFirstPackNames (display, standalone, library->user, library->kept));
+
+        std::printf ("run %d (load average %.2f):", run + 1, loadAverage());
+        for (auto* library : {&smallLibrary, &bigLibrary})
+            for (const auto& time : {library->fresh.back(), library->persisted.back()})
+                std::printf (time ? " %.2f" : " -", time.value_or (0.0));
+        std::printf (" s (%d packs without / with a persisted index, then %d packs)\n", small, big);
+    }
+
+    for (auto* library : {&smallLibrary, &bigLibrary})
+    {
+        std::printf ("%d packs:\n", library->packCount);
+        show ("without a persisted index", counted (library->fresh));
+        show ("with a persisted index", counted (library->persisted));
+    }
+
+    const auto freshLater = pairedDifferences (smallLibrary.fresh, bigLibrary.fresh);
+    const auto persistedLater = pairedDifferences (smallLibrary.persisted, bigLibrary.persisted);
+    std::printf ("%d packs later than %d packs, start by start:\n", big, small);
+    show ("without a persisted index", freshLater);
+    show ("with a persisted index", persistedLater);
+
     std::printf ("first pack names of %d packs later than of %d packs: %.2f s without a persisted index (goal 1.0 s), "
-                 "%.2f s with one (goal 0.3 s)\n",
-                 big, small, bigFigures.withoutIndex - smallFigures.withoutIndex,
-                 bigFigures.withIndex - smallFigures.withIndex);
+                 "%.2f s with one (goal 0.3 s); medians of the starts; load average %.2f at the end\n",
+                 big, small, median (counted (bigLibrary.fresh)) - median (counted (smallLibrary.fresh)),
+                 median (counted (bigLibrary.persisted)) - median (counted (smallLibrary.persisted)), loadAverage());
 
     base.deleteRecursively();
     XCloseDisplay (display);

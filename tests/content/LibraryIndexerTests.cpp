@@ -123,6 +123,18 @@ TEST (LibraryIndexer, AReadyIndexSaysHowManyPacksAndNoReason)
     EXPECT_EQ (page["libraryPath"].toString(), tree.library.getFullPathName());
 }
 
+TEST (LibraryIndexer, ListsAPublishedSnapshotsFilesItselfSoTheMessageThreadNeverHasTo)
+{
+    const auto tree = content_fixture::createTree (testing_utilities::freshFolder ("indexer lists"));
+    alc::LibraryIndexer indexer (bytesOf (tree.library));
+    const auto snapshot = indexer.waitForSnapshot();
+    ASSERT_NE (snapshot, nullptr);
+
+    // Nobody here looks a file up: the indexer lists them after publishing, on its own thread.
+    ASSERT_TRUE (pumpUntil ([&] { return snapshot->listedPaths.ifBuilt() != nullptr; }));
+    EXPECT_TRUE (snapshot->listedPaths.ifBuilt()->cover (alc::pathText (bytesOf (tree.cover))).has_value());
+}
+
 TEST (LibraryIndexer, ReadersOnOtherThreadsSeeWholeSnapshotsWhileRescansPublish)
 {
     const auto tree = content_fixture::createTree (testing_utilities::freshFolder ("indexer readers"));
@@ -148,6 +160,12 @@ TEST (LibraryIndexer, ReadersOnOtherThreadsSeeWholeSnapshotsWhileRescansPublish)
                     const auto snapshot = indexer.current();
                     if (snapshot->json() != alc::libraryToJson (snapshot->library))
                         ++torn;
+                    // Listed by the indexer or by the first reader to ask, while others look
+                    // without waiting: whatever is there is whole.
+                    if (const auto* listed = snapshot->listedPaths.ifBuilt())
+                        for (const auto& pack : snapshot->library.packs)
+                            if (! pack.coverPath.empty() && ! listed->cover (alc::pathText (pack.coverPath)))
+                                ++torn;
                     for (const auto& pack : snapshot->library.packs)
                         for (const auto& element : pack.elements)
                             if (! snapshot->listedPaths.clip (alc::pathText (element.alcPath)))

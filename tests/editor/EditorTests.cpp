@@ -410,8 +410,8 @@ TEST_F (EditorTest, NoticesRaisedWithoutAnEditorReachTheNextPageOnceItHasLoaded)
     editor.reset();
 
     // No editor: a preview plays, a tempo change stops it, then the host leaves the render tempos.
-    const auto renders =
-        alc::page::renderMapFromPayload (rendersPayload(), processor.getContentProvider().getLibrary()->listedPaths);
+    const auto renders = alc::page::renderMapFromPayload (
+        rendersPayload(), processor.getContentProvider().getLibrary()->listedPaths.get());
     ASSERT_TRUE (renders.has_value());
     processor.getPreviewController().loadRenders (*renders);
     renderBlocks (4);

@@ -73,14 +73,14 @@ TEST (PathRoundTrip, Latin1NamesOpenTheSameFilesThroughTheJsonAndThePage)
     auto renders = std::make_unique<juce::DynamicObject>();
     renders->setProperty ("120", renderText);
     const auto map = alc::page::renderMapFromPayload (makeObject ({{"renders", juce::var (renders.release())}}),
-                                                      provider->getLibrary()->listedPaths);
+                                                      provider->getLibrary()->listedPaths.get());
     ASSERT_TRUE (map.has_value());
     EXPECT_EQ (*map, (alc::RenderMap {{120, render}}));
     EXPECT_NE (alc::platform::RegularFileInputStream::open (map->at (120)), nullptr);
 
     // "startDrag" sends the element's clip; the drag gets the file's own bytes.
-    const auto dragged =
-        alc::page::clipPathFromPayload (makeObject ({{"alcPath", clipText}}), provider->getLibrary()->listedPaths);
+    const auto dragged = alc::page::clipPathFromPayload (makeObject ({{"alcPath", clipText}}),
+                                                         provider->getLibrary()->listedPaths.get());
     EXPECT_EQ (dragged, clip);
     EXPECT_EQ (alc::platform::readRegularFile (dragged.value_or (""), 100).has_value(), true);
 }

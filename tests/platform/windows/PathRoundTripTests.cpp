@@ -78,15 +78,15 @@ TEST (WindowsPathRoundTrip, BackslashedWideNamesOpenTheSameFilesThroughTheJsonAn
     auto renders = std::make_unique<juce::DynamicObject>();
     renders->setProperty ("120", renderText);
     const auto map = alc::page::renderMapFromPayload (makeObject ({{"renders", juce::var (renders.release())}}),
-                                                      provider->getLibrary()->listedPaths);
+                                                      provider->getLibrary()->listedPaths.get());
     ASSERT_TRUE (map.has_value());
     EXPECT_EQ (map->at (120),
                wide_files::pathBytes (rootFolder, render.substr (rootFolder.getFullPathName().length() + 1)));
     EXPECT_NE (alc::platform::RegularFileInputStream::open (map->at (120)), nullptr);
 
     // "startDrag" sends the element's clip; the drag names the file by its Windows path.
-    const auto dragged =
-        alc::page::clipPathFromPayload (makeObject ({{"alcPath", clipText}}), provider->getLibrary()->listedPaths);
+    const auto dragged = alc::page::clipPathFromPayload (makeObject ({{"alcPath", clipText}}),
+                                                         provider->getLibrary()->listedPaths.get());
     ASSERT_TRUE (dragged.has_value());
     EXPECT_TRUE (alc::platform::readRegularFile (*dragged, 100).has_value());
     EXPECT_EQ (alc::platform::dragItemForPath (*dragged), juce::String (clip.c_str()));
