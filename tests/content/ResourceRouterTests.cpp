@@ -172,6 +172,12 @@ TEST_F (RouterTest, ThePacksFeedListsTheProvidersPacksWithTheirElementCounts)
 
 TEST_F (RouterTest, ElementPagesCarryTheProvidersPacksAndRevisionAndRefuseRangesTheyCannotRead)
 {
+    // A second pack of the library's own: the linked one is missing where no link can be made.
+    const auto second = tree.library.getChildFile ("Solar Flare_Dm_145_1_0");
+    ASSERT_TRUE (second.getChildFile ("Solar Flare_Dm_145_1_0_alc").createDirectory());
+    ASSERT_TRUE (
+        second.getChildFile ("Solar Flare_Dm_145_1_0_alc/Pad_Warm_Dm_145_Serum.alc").replaceWithText ("alc clip"));
+
     const auto snapshot = provider->getLibrary();
     ASSERT_NE (snapshot, nullptr);
     const auto& library = snapshot->library;
