@@ -41,11 +41,7 @@ juce::File manyPacks()
     static const auto folder = []
     {
         const auto root = testing_utilities::freshFolder ("many packs");
-        library_fixture::PackShape shape;
-        shape.elements = 2;
-        shape.projectFolders = 0;
-        shape.renderTempos = {120};
-        library_fixture::writeBigLibrary (root, 1500, shape);
+        library_fixture::writeManySmallPacks (root);
         return root;
     }();
     return folder;

@@ -24,7 +24,7 @@ bool isReady (alc::ContentProvider& provider)
     return provider.getLibraryStatus().state == LibraryStatus::State::ready;
 }
 
-constexpr int bigLibraryPacks = 1500;
+constexpr int bigLibraryPacks = library_fixture::manySmallPackCount;
 
 /** Enough small packs that a scan is caught in the middle. */
 juce::File bigLibrary()
@@ -32,11 +32,7 @@ juce::File bigLibrary()
     static const auto folder = []
     {
         const auto root = testing_utilities::freshFolder ("shared big library");
-        library_fixture::PackShape shape;
-        shape.elements = 2;
-        shape.projectFolders = 0;
-        shape.renderTempos = {120};
-        library_fixture::writeBigLibrary (root, bigLibraryPacks, shape);
+        library_fixture::writeManySmallPacks (root);
         return root;
     }();
     return folder;

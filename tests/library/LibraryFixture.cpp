@@ -248,4 +248,13 @@ std::size_t writeBigLibrary (const juce::File& root, int packCount, const PackSh
     return made;
 }
 
+void writeManySmallPacks (const juce::File& root)
+{
+    PackShape shape;
+    shape.elements = 2;
+    shape.projectFolders = 0;
+    shape.renderTempos = {120};
+    writeBigLibrary (root, manySmallPackCount, shape);
+}
+
 } // namespace library_fixture

@@ -53,4 +53,12 @@ std::string bigElementName (int index);
 */
 std::size_t writeBigLibrary (const juce::File& root, int packCount, const PackShape& shape = {});
 
+/** How many packs writeManySmallPacks writes: enough that a scan is caught in the middle. */
+constexpr int manySmallPackCount = 1500;
+
+/** Writes manySmallPackCount packs of two clips with one render each below root: a library
+    whose scan lasts long enough for a test to act during it, yet quick to write.
+*/
+void writeManySmallPacks (const juce::File& root);
+
 } // namespace library_fixture

@@ -11,7 +11,7 @@ namespace
 using alc::LibraryStatus;
 using testing_utilities::pumpUntil;
 
-constexpr int packCount = 1500;
+constexpr int packCount = library_fixture::manySmallPackCount;
 
 /** Enough small packs that a scan is caught in the middle. */
 juce::File bigLibrary()
@@ -19,11 +19,7 @@ juce::File bigLibrary()
     static const auto folder = []
     {
         const auto root = testing_utilities::freshFolder ("instances' library");
-        library_fixture::PackShape shape;
-        shape.elements = 2;
-        shape.projectFolders = 0;
-        shape.renderTempos = {120};
-        library_fixture::writeBigLibrary (root, packCount, shape);
+        library_fixture::writeManySmallPacks (root);
         return root;
     }();
     return folder;
