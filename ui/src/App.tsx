@@ -110,6 +110,20 @@ export function App({
 
   const shown = useRef<LibraryIndex | null>(null);
   const shownComplete = useRef(false);
+  // Waiting for the library just shown to be painted. They are told by the same frames that
+  // record its first paint: frames asked for when it was set may come before React commits it.
+  const paintWaiters = useRef<(() => void)[]>([]);
+  const afterLibraryPainted = () =>
+    new Promise<void>((done) => {
+      // A hidden page paints no frames: never later than a second.
+      const limit = setTimeout(done, 1000);
+      paintWaiters.current.push(() => {
+        clearTimeout(limit);
+        // Then a moment to spare, so what follows does not crowd the frames after the paint.
+        if ('requestIdleCallback' in window) requestIdleCallback(() => done(), { timeout: 200 });
+        else setTimeout(done, 0);
+      });
+    });
   const show = (index: LibraryIndex, complete: boolean, packsWithElements = complete ? index.packs.length : 0) => {
     if (shown.current) keepPlace(shown.current, index);
     shown.current = index;
@@ -150,7 +164,7 @@ export function App({
         const base = buildIndex(packs);
         if (fresh) {
           show(base, false);
-          await afterNextPaint();
+          await afterLibraryPainted();
           if (!isLatest()) return;
         }
         // What has arrived is shown a few times a second, not per page: each showing searches
@@ -273,6 +287,7 @@ export function App({
     requestAnimationFrame(() =>
       requestAnimationFrame(() => {
         metrics.firstPacksMs ??= performance.now();
+        for (const painted of paintWaiters.current.splice(0)) painted();
         if (!library.complete) return;
         metrics.firstRenderMs ??= performance.now();
         setStandbyOf(library.index);
@@ -791,20 +806,6 @@ function PackHeader({ entry }: { entry: PackEntry }) {
 
 /** How often a library whose elements arrive in pages is shown again: each showing searches again. */
 const partialShowInterval = 250;
-
-/** After the browser has painted what was just rendered, and then had a moment to spare; never
- * later than a second (a hidden page paints no frames). */
-function afterNextPaint(): Promise<void> {
-  return new Promise((done) => {
-    const limit = setTimeout(done, 1000);
-    const painted = () => {
-      clearTimeout(limit);
-      if ('requestIdleCallback' in window) requestIdleCallback(() => done(), { timeout: 200 });
-      else setTimeout(done, 0);
-    };
-    requestAnimationFrame(() => requestAnimationFrame(painted));
-  });
-}
 
 function isTextEntry(el: HTMLElement | null): boolean {
   if (!el) return false;
