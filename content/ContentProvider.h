@@ -2,6 +2,7 @@
 
 #include "content/LibrarySnapshot.h"
 #include "content/LibraryStatus.h"
+#include "library/LibraryFeedJson.h"
 #include "webview/Resource.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -36,6 +37,15 @@ public:
     {
         const auto library = getLibrary();
         return library != nullptr ? library->json() : std::string();
+    }
+
+    /** The packs as "api/library-packs.json" serves them, or nothing when the wait ended first;
+        waits as getLibrary does. A provider may answer before the elements are read.
+    */
+    virtual std::optional<std::string> getLibraryPacksJson()
+    {
+        const auto library = getLibrary();
+        return library != nullptr ? std::optional (libraryPacksToJson (library->library)) : std::nullopt;
     }
 
     /** Starts indexing the library in the background, if it has not started; never waits. */

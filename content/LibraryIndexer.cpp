@@ -15,6 +15,12 @@ namespace
     /** How often a waiter looks whether it was abandoned. */
     constexpr auto abandonCheckInterval = std::chrono::milliseconds (20);
 
+    /** How long the kept index's elements wait for someone to ask for them once its packs are
+        announced: a page asks as soon as it has painted the pack names, and without a page they
+        are still read for the drags, previews and rescans to come.
+    */
+    constexpr auto announcedElementsWait = std::chrono::seconds (5);
+
     LibraryFolderState folderStateOf (ScanFailure failure)
     {
         switch (failure)
@@ -66,10 +72,28 @@ SharedLibrarySnapshot LibraryIndexer::waitForSnapshot (const std::atomic<bool>* 
     start();
 
     std::unique_lock<std::mutex> guard (lock);
+    if (snapshot == nullptr && ! snapshotWanted)
+    {
+        snapshotWanted = true;
+        changed.notify_all();
+    }
+
     while (snapshot == nullptr && ! stopRequested.load() && (abandon == nullptr || ! abandon->load()))
         changed.wait_for (guard, abandonCheckInterval);
 
     return snapshot;
+}
+
+LibraryIndexer::Packs LibraryIndexer::waitForPacks (const std::atomic<bool>* abandon)
+{
+    start();
+
+    std::unique_lock<std::mutex> guard (lock);
+    while (snapshot == nullptr && announced == nullptr && ! stopRequested.load() &&
+           (abandon == nullptr || ! abandon->load()))
+        changed.wait_for (guard, abandonCheckInterval);
+
+    return snapshot != nullptr ? Packs {snapshot, nullptr} : Packs {nullptr, announced};
 }
 
 LibraryStatus LibraryIndexer::status() const
@@ -113,9 +137,7 @@ void LibraryIndexer::run()
     // The index kept from the last session shows at once; the scan that follows corrects it.
     // It is read before the watcher starts walking the library's folders, which would compete
     // with it for the disk while the editor waits for pack names.
-    auto kept = readIndexCache (libraryRoot);
-    if (kept.has_value() && ! stopRequested.load())
-        publish (std::move (*kept), LibraryStatus::State::scanning, LibraryFolderState::found);
+    publishKeptIndex();
 
     // Watching before the first scan, so a pack added while it runs is not missed; one changed
     // before the watcher started is read by that scan.
@@ -126,6 +148,53 @@ void LibraryIndexer::run()
     while (waitForRescan());
 
     finished = true;
+}
+
+void LibraryIndexer::publishKeptIndex()
+{
+    const auto bytes = readIndexCacheBytes (libraryRoot);
+    if (! bytes.has_value() || stopRequested.load())
+        return;
+
+    // Its packs first: a browser starting beside this thread reaches its page sooner when the
+    // elements' tens of megabytes of records are made after the pack names are painted, which is
+    // when a page asks for them.
+    const auto text = std::string_view (reinterpret_cast<const char*> (bytes->data()), bytes->size());
+    if (auto packs = decodeIndexCachePacks (text, libraryRoot))
+    {
+        announce (std::move (*packs));
+
+        std::unique_lock<std::mutex> guard (lock);
+        changed.wait_for (guard, announcedElementsWait,
+                          [this] { return snapshotWanted || rescanRequested || stopRequested.load(); });
+    }
+
+    auto kept = decodeKeptIndex (*bytes, libraryRoot);
+    if (kept.has_value() && ! stopRequested.load())
+    {
+        publish (std::move (*kept), LibraryStatus::State::scanning, LibraryFolderState::found);
+        return;
+    }
+
+    // Packs announced from a file whose elements were then refused are not the index to come:
+    // with them gone, the scan publishes under a new revision, which tells the page to read again.
+    const std::lock_guard<std::mutex> guard (lock);
+    announced = nullptr;
+}
+
+void LibraryIndexer::announce (KeptPacks packs)
+{
+    auto next = std::make_shared<const AnnouncedPacks> (std::move (packs));
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        ++published.revision;
+        published.state = LibraryStatus::State::scanning;
+        published.folder = LibraryFolderState::found;
+        published.packsFound = next->library.packs.size();
+        packsFound = next->library.packs.size();
+        announced = std::move (next);
+    }
+    changed.notify_all();
 }
 
 void LibraryIndexer::scanOnce (const SharedLibrarySnapshot& previous)
@@ -177,8 +246,10 @@ void LibraryIndexer::publish (LibraryIndex index, LibraryStatus::State state, Li
 
     {
         const std::lock_guard<std::mutex> guard (lock);
-        if (isNews)
+        // The kept index's announced packs already raised the revision it is published with.
+        if (isNews && announced == nullptr)
             ++published.revision;
+        announced = nullptr;
         snapshot = std::move (next);
 
         // A rescan asked for meanwhile keeps the state at scanning.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "content/AnnouncedPacks.h"
 #include "content/LibrarySnapshot.h"
 #include "content/LibraryStatus.h"
 
@@ -13,7 +14,8 @@ namespace alc
 {
 
 /** The sole owner of one library folder's index. A thread of its own publishes the index kept
-    on disk from the last session, if any, then scans the folder (reading again only the packs
+    on disk from the last session, if any (its packs first, its elements once someone asks for
+    them), then scans the folder (reading again only the packs
     that changed), publishes each new index as an immutable snapshot and keeps it on disk, and
     waits for a rescan, asked for by the producer or by a change in the folder (packs added,
     removed or renamed, as its folder watcher reports them). Nobody else ever waits on the disk
@@ -39,6 +41,19 @@ public:
     */
     SharedLibrarySnapshot waitForSnapshot (const std::atomic<bool>* abandon = nullptr);
 
+    /** The published index, or, before it, the packs of the kept index whose elements are
+        still being read: one of the two is set unless the wait ended as waitForSnapshot's does.
+        Announced packs carry the revision their index is published with.
+    */
+    struct Packs
+    {
+        SharedLibrarySnapshot library;
+        SharedAnnouncedPacks announced;
+    };
+
+    /** The packs, waiting (and starting) as waitForSnapshot does for the first index. */
+    Packs waitForPacks (const std::atomic<bool>* abandon = nullptr);
+
     LibraryStatus status() const;
 
     /** Scans again once the scan under way, if any, has ended. */
@@ -55,6 +70,8 @@ public:
 private:
     void run();
     void scanOnce (const SharedLibrarySnapshot& previous);
+    void publishKeptIndex();
+    void announce (KeptPacks packs);
     void publish (LibraryIndex index, LibraryStatus::State state, LibraryFolderState folder);
     bool waitForRescan();
 
@@ -63,6 +80,8 @@ private:
     mutable std::mutex lock;
     std::condition_variable changed;
     SharedLibrarySnapshot snapshot;
+    SharedAnnouncedPacks announced;
+    bool snapshotWanted = false;
     LibraryStatus published;
     bool rescanRequested = false;
     std::thread thread;

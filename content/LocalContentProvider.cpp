@@ -1,6 +1,7 @@
 #include "content/LocalContentProvider.h"
 
 #include "content/MimeTypes.h"
+#include "library/LibraryFeedJson.h"
 #include "platform/RegularFile.h"
 
 namespace alc
@@ -47,6 +48,18 @@ SharedLibrarySnapshot LocalContentProvider::getCurrentLibrary()
     return indexer->current();
 }
 
+std::optional<std::string> LocalContentProvider::getLibraryPacksJson()
+{
+    const auto packs = indexer->waitForPacks();
+    if (packs.library != nullptr)
+        return libraryPacksToJson (packs.library->library);
+
+    if (packs.announced != nullptr)
+        return packs.announced->packsJson;
+
+    return std::nullopt;
+}
+
 void LocalContentProvider::startIndexing()
 {
     indexer->start();
@@ -80,9 +93,12 @@ std::unique_ptr<juce::AudioFormatReader> LocalContentProvider::createReaderFor (
 // yet; when they do, they wait for it as the library itself does.
 std::optional<web::Resource> LocalContentProvider::getCover (const std::string& pathText)
 {
-    const auto library = getLibrary();
-    return library != nullptr ? readListedFile (library->listedPaths.cover (pathText), maxCoverBytes, isInertImageType)
-                              : std::nullopt;
+    // Covers come with the packs, before the elements are read.
+    const auto packs = indexer->waitForPacks();
+    const auto listed = packs.library != nullptr     ? packs.library->listedPaths.cover (pathText)
+                        : packs.announced != nullptr ? packs.announced->covers.cover (pathText)
+                                                     : std::nullopt;
+    return readListedFile (listed, maxCoverBytes, isInertImageType);
 }
 
 std::optional<web::Resource> LocalContentProvider::getAudio (const std::string& pathText)

@@ -19,6 +19,7 @@ public:
     SharedLibrarySnapshot getLibrary (const std::atomic<bool>* abandon = nullptr) override;
     SharedLibrarySnapshot getCurrentLibrary() override;
     void startIndexing() override;
+    std::optional<std::string> getLibraryPacksJson() override;
     LibraryStatus getLibraryStatus() override;
     void rescanLibrary() override;
     std::unique_ptr<juce::AudioFormatReader> createReaderFor (const std::string& path) override;

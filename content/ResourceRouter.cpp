@@ -139,10 +139,10 @@ std::optional<web::Resource> ResourceRouter::handleRequest (std::string_view pat
     if (p == "api/library-packs.json")
     {
         // Waits for the first index as the whole document does, off the message thread.
-        const auto library = contentProvider()->getLibrary();
-        if (library == nullptr)
+        auto packs = contentProvider()->getLibraryPacksJson();
+        if (! packs.has_value())
             return std::nullopt;
-        return jsonResource (alc::libraryPacksToJson (library->library));
+        return jsonResource (std::move (*packs));
     }
 
     if (startsWith (p, elementPagesRoute))

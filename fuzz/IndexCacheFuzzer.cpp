@@ -5,6 +5,7 @@
 // encode to bytes that read back as the same index.
 
 #include "library/IndexCacheFile.h"
+#include "library/LibraryFeedJson.h"
 #include "library/LibraryJson.h"
 
 #include <cstdint>
@@ -83,11 +84,16 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     const std::string_view input (reinterpret_cast<const char*> (data) + 1, size - 1);
     const auto bytes = data[0] == 0 ? std::string (input) : sealed (input);
 
+    // The packs alone are read from any file the whole index is read from, and are its packs.
+    const auto packs = alc::decodeIndexCachePacks (bytes, root);
     const auto index = alc::decodeIndexCache (bytes, root);
     if (! index.has_value())
         return 0;
 
     checkPaths (*index);
+    require (packs.has_value(), "the packs of an accepted index read alone");
+    require (alc::libraryPacksToJson (packs->library, packs->elementCounts) == alc::libraryPacksToJson (index->library),
+             "the same packs");
 
     const auto encoded = alc::encodeIndexCache (*index);
     require (! encoded.empty(), "an accepted index can be kept again");

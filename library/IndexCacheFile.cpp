@@ -265,34 +265,39 @@ namespace
         return true;
     }
 
-    /** Reads one pack record, checking each value as the scanner would have made it. */
-    bool decodePack (Reader& reader, const std::string& libraryFolder, Pack& pack, PackFolderStamp& stamp)
+    /** Reads what a pack record says of the pack itself, up to its elements, checking each
+        value as the scanner would have made it. The subfolder stamps are read into stamp when
+        given, else only stepped over. Gives the pack folder's path.
+    */
+    std::optional<std::string> decodePackFolder (Reader& reader, const std::string& libraryFolder, Pack& pack,
+                                                 PackFolderStamp& stamp, bool withSubfolders)
     {
         std::uint64_t time;
         if (! reader.text (stamp.folderName) || ! isRelativePathOf (stamp.folderName, 1) ||
             stamp.folderName.front() == '.' || ! reader.fixed (time))
-            return false;
+            return std::nullopt;
 
         stamp.modifiedNs = static_cast<std::int64_t> (time);
 
         auto reading = readPackFolderName (stamp.folderName);
         if (reading.verdict != PackFolderVerdict::accepted)
-            return false;
+            return std::nullopt;
 
         std::size_t subfolderCount;
         if (! reader.count (subfolderCount, 1 + 8))
-            return false;
+            return std::nullopt;
 
-        stamp.subfolders.reserve (std::min (subfolderCount, reserveLimit));
+        if (withSubfolders)
+            stamp.subfolders.reserve (std::min (subfolderCount, reserveLimit));
+
         for (std::size_t i = 0; i < subfolderCount; ++i)
         {
-            SubfolderStamp subfolder;
-            if (! reader.text (subfolder.relativePath) || ! isRelativePathOf (subfolder.relativePath, 2) ||
-                ! reader.fixed (time))
-                return false;
+            std::string_view relativePath;
+            if (! reader.text (relativePath) || ! isRelativePathOf (relativePath, 2) || ! reader.fixed (time))
+                return std::nullopt;
 
-            subfolder.modifiedNs = static_cast<std::int64_t> (time);
-            stamp.subfolders.push_back (std::move (subfolder));
+            if (withSubfolders)
+                stamp.subfolders.push_back ({std::string (relativePath), static_cast<std::int64_t> (time)});
         }
 
         pack.id = std::move (reading.info.id);
@@ -304,20 +309,56 @@ namespace
         std::string_view cover;
         if (! reader.text (pack.author) || ! reader.text (pack.genre) || ! reader.text (pack.checkedBy) ||
             ! reader.text (cover))
-            return false;
+            return std::nullopt;
 
-        const auto packPath = childPath (libraryFolder, stamp.folderName);
+        auto packPath = childPath (libraryFolder, stamp.folderName);
 
         if (! cover.empty())
         {
             if (! isRelativePathOf (cover, 1))
-                return false;
+                return std::nullopt;
 
             pack.coverPath = childPath (childPath (packPath, pack.id + "_Cover"), cover);
         }
 
-        const auto elementFolder = childPath (packPath, pack.id + "_alc");
-        const auto renderFolder = childPath (packPath, pack.id + "_Render");
+        return packPath;
+    }
+
+    /** Steps over a pack record's elements, giving how many there are; each is read only as
+        far as telling where the next begins.
+    */
+    std::optional<std::size_t> skipElements (Reader& reader)
+    {
+        std::size_t elementCount;
+        if (! reader.count (elementCount, 3))
+            return std::nullopt;
+
+        for (std::size_t i = 0; i < elementCount; ++i)
+        {
+            std::string_view text;
+            std::uint64_t hasProjectFolder;
+            std::size_t renderCount;
+
+            if (! reader.text (text) || ! reader.number (hasProjectFolder) || ! reader.count (renderCount, 2))
+                return std::nullopt;
+
+            for (std::size_t r = 0; r < renderCount; ++r)
+                if (! reader.text (text))
+                    return std::nullopt;
+        }
+
+        return elementCount;
+    }
+
+    /** Reads one pack record, checking each value as the scanner would have made it. */
+    bool decodePack (Reader& reader, const std::string& libraryFolder, Pack& pack, PackFolderStamp& stamp)
+    {
+        const auto packPath = decodePackFolder (reader, libraryFolder, pack, stamp, true);
+        if (! packPath.has_value())
+            return false;
+
+        const auto elementFolder = childPath (*packPath, pack.id + "_alc");
+        const auto renderFolder = childPath (*packPath, pack.id + "_Render");
 
         std::size_t elementCount;
         if (! reader.count (elementCount, 3))
@@ -422,37 +463,95 @@ std::string encodeIndexCache (const LibraryIndex& index)
     return std::move (writer.out);
 }
 
+namespace
+{
+    /** Where the packs of a cache file begin, once its magic text, version, checksum and root
+        are right.
+    */
+    struct CacheBody
+    {
+        Reader packs;
+        std::int64_t scannedAtNs;
+        std::string folder;
+        std::size_t packCount;
+    };
+
+    std::optional<CacheBody> openCacheBody (std::string_view bytes, const std::string& rootBytes)
+    {
+        if (bytes.size() > maxIndexCacheBytes || bytes.size() < headerBytes + checksumBytes ||
+            std::memcmp (bytes.data(), magic, sizeof (magic)) != 0)
+            return std::nullopt;
+
+        Reader header (bytes.substr (sizeof (magic), headerBytes - sizeof (magic)));
+        std::uint64_t version;
+        if (! header.fixed (version) || version != indexCacheVersion)
+            return std::nullopt;
+
+        const auto body = bytes.substr (headerBytes, bytes.size() - headerBytes - checksumBytes);
+        Reader checksumReader (bytes.substr (bytes.size() - checksumBytes));
+        std::uint64_t checksum;
+        if (! checksumReader.fixed (checksum) || checksum != indexCacheChecksum (body))
+            return std::nullopt;
+
+        Reader reader (body);
+        std::uint64_t scannedAt;
+        std::string_view root;
+        if (! reader.text (root) || root != rootBytes || ! reader.fixed (scannedAt))
+            return std::nullopt;
+
+        auto folder = libraryFolderPath (rootBytes);
+        std::size_t packCount;
+        if (! folder.has_value() || ! reader.count (packCount, 8))
+            return std::nullopt;
+
+        return CacheBody {reader, static_cast<std::int64_t> (scannedAt), std::move (*folder), packCount};
+    }
+} // namespace
+
+std::optional<KeptPacks> decodeIndexCachePacks (std::string_view bytes, const std::string& rootBytes)
+{
+    auto body = openCacheBody (bytes, rootBytes);
+    if (! body.has_value())
+        return std::nullopt;
+
+    KeptPacks kept;
+    kept.library.rootPath = rootBytes;
+    kept.library.packs.reserve (std::min (body->packCount, reserveLimit));
+    kept.elementCounts.reserve (std::min (body->packCount, reserveLimit));
+
+    for (std::size_t i = 0; i < body->packCount; ++i)
+    {
+        Pack pack;
+        PackFolderStamp stamp;
+        if (! decodePackFolder (body->packs, body->folder, pack, stamp, false))
+            return std::nullopt;
+
+        const auto elementCount = skipElements (body->packs);
+        if (! elementCount.has_value() || (i > 0 && pack.name < kept.library.packs.back().name))
+            return std::nullopt;
+
+        kept.library.packs.push_back (std::move (pack));
+        kept.elementCounts.push_back (*elementCount);
+    }
+
+    if (! body->packs.atEnd())
+        return std::nullopt;
+
+    return kept;
+}
+
 std::optional<LibraryIndex> decodeIndexCache (std::string_view bytes, const std::string& rootBytes)
 {
-    if (bytes.size() > maxIndexCacheBytes || bytes.size() < headerBytes + checksumBytes ||
-        std::memcmp (bytes.data(), magic, sizeof (magic)) != 0)
+    auto body = openCacheBody (bytes, rootBytes);
+    if (! body.has_value())
         return std::nullopt;
 
-    Reader header (bytes.substr (sizeof (magic), headerBytes - sizeof (magic)));
-    std::uint64_t version;
-    if (! header.fixed (version) || version != indexCacheVersion)
-        return std::nullopt;
-
-    const auto body = bytes.substr (headerBytes, bytes.size() - headerBytes - checksumBytes);
-    Reader checksumReader (bytes.substr (bytes.size() - checksumBytes));
-    std::uint64_t checksum;
-    if (! checksumReader.fixed (checksum) || checksum != indexCacheChecksum (body))
-        return std::nullopt;
-
-    Reader reader (body);
-    std::uint64_t scannedAt;
-    std::string_view root;
-    if (! reader.text (root) || root != rootBytes || ! reader.fixed (scannedAt))
-        return std::nullopt;
-
-    const auto folder = libraryFolderPath (rootBytes);
-    std::size_t packCount;
-    if (! folder.has_value() || ! reader.count (packCount, 8))
-        return std::nullopt;
+    auto& reader = body->packs;
+    const auto packCount = body->packCount;
 
     LibraryIndex index;
     index.library.rootPath = rootBytes;
-    index.scannedAtNs = static_cast<std::int64_t> (scannedAt);
+    index.scannedAtNs = body->scannedAtNs;
     index.library.packs.reserve (std::min (packCount, reserveLimit));
     index.stamps.reserve (std::min (packCount, reserveLimit));
 
@@ -460,7 +559,7 @@ std::optional<LibraryIndex> decodeIndexCache (std::string_view bytes, const std:
     {
         Pack pack;
         PackFolderStamp stamp;
-        if (! decodePack (reader, *folder, pack, stamp))
+        if (! decodePack (reader, body->folder, pack, stamp))
             return std::nullopt;
 
         // The scanner keeps its packs sorted by name.

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace alc
 {
@@ -35,6 +36,20 @@ std::string encodeIndexCache (const LibraryIndex& index);
 */
 std::optional<LibraryIndex> decodeIndexCache (std::string_view bytes, const std::string& rootBytes);
 
+/** The packs a kept index holds, without their elements: what a page needs to show them. */
+struct KeptPacks
+{
+    Library library;                        // every pack as decodeIndexCache gives it, without elements
+    std::vector<std::size_t> elementCounts; // elementCounts[i]: how many elements packs[i] has
+};
+
+/** The packs the bytes hold for rootBytes, stepping over their elements: a small part of what
+    decoding the whole index takes, so the pack names can be shown before the elements are read.
+    Nothing when the file is refused as decodeIndexCache refuses it; an element that
+    decodeIndexCache would refuse is not looked at here.
+*/
+std::optional<KeptPacks> decodeIndexCachePacks (std::string_view bytes, const std::string& rootBytes);
+
 /** The checksum a cache file ends with, over everything between its version and the checksum. */
 std::uint64_t indexCacheChecksum (std::string_view body);
 
@@ -43,6 +58,14 @@ std::uint64_t indexCacheChecksum (std::string_view body);
     $XDG_CACHE_HOME or ~/.cache on Linux).
 */
 juce::File indexCacheFile (const std::string& rootBytes);
+
+/** The bytes of the kept index file of rootBytes, or nothing (missing, or unreadable with a log
+    line).
+*/
+std::optional<std::vector<std::byte>> readIndexCacheBytes (const std::string& rootBytes);
+
+/** decodeIndexCache, with a log line when the bytes are refused. */
+std::optional<LibraryIndex> decodeKeptIndex (const std::vector<std::byte>& bytes, const std::string& rootBytes);
 
 /** The kept index of rootBytes, or nothing (missing, unreadable or refused, with a log line). */
 std::optional<LibraryIndex> readIndexCache (const std::string& rootBytes);

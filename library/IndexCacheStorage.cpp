@@ -39,27 +39,35 @@ juce::File indexCacheFile (const std::string& rootBytes)
         .getChildFile (hashOfRoot (rootBytes));
 }
 
-std::optional<LibraryIndex> readIndexCache (const std::string& rootBytes)
+std::optional<std::vector<std::byte>> readIndexCacheBytes (const std::string& rootBytes)
 {
     const auto file = indexCacheFile (rootBytes);
     if (! file.exists())
         return std::nullopt;
 
-    const auto bytes = platform::readRegularFile (file.getFullPathName().toStdString(), maxIndexCacheBytes);
+    auto bytes = platform::readRegularFile (file.getFullPathName().toStdString(), maxIndexCacheBytes);
     if (! bytes.has_value())
-    {
         log ("ignored " + file.getFullPathName() + ": not a readable file of at most " +
              juce::String (static_cast<juce::int64> (maxIndexCacheBytes)) + " bytes; the next scan replaces it");
-        return std::nullopt;
-    }
 
+    return bytes;
+}
+
+std::optional<LibraryIndex> decodeKeptIndex (const std::vector<std::byte>& bytes, const std::string& rootBytes)
+{
     auto index =
-        decodeIndexCache (std::string_view (reinterpret_cast<const char*> (bytes->data()), bytes->size()), rootBytes);
+        decodeIndexCache (std::string_view (reinterpret_cast<const char*> (bytes.data()), bytes.size()), rootBytes);
     if (! index.has_value())
-        log ("ignored " + file.getFullPathName() +
+        log ("ignored " + indexCacheFile (rootBytes).getFullPathName() +
              ": damaged, of another version or of another library folder; the next scan replaces it");
 
     return index;
+}
+
+std::optional<LibraryIndex> readIndexCache (const std::string& rootBytes)
+{
+    const auto bytes = readIndexCacheBytes (rootBytes);
+    return bytes.has_value() ? decodeKeptIndex (*bytes, rootBytes) : std::nullopt;
 }
 
 bool writeIndexCache (const std::string& rootBytes, const LibraryIndex& index)

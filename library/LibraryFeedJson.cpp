@@ -21,7 +21,7 @@ namespace
         return bytes.has_value() ? text (*bytes) : juce::var();
     }
 
-    juce::var packWithoutElements (const Pack& pack)
+    juce::var packWithoutElements (const Pack& pack, std::size_t elementCount)
     {
         auto* object = new juce::DynamicObject();
         object->setProperty ("id", text (pack.id));
@@ -33,7 +33,7 @@ namespace
         object->setProperty ("checkedBy", text (pack.checkedBy));
         object->setProperty ("genre", text (pack.genre));
         object->setProperty ("coverPath", text (pack.coverPath));
-        object->setProperty ("elementCount", static_cast<juce::int64> (pack.elements.size()));
+        object->setProperty ("elementCount", static_cast<juce::int64> (elementCount));
         return object;
     }
 
@@ -89,10 +89,22 @@ namespace
 
 std::string libraryPacksToJson (const Library& library)
 {
+    std::vector<std::size_t> elementCounts;
+    elementCounts.reserve (library.packs.size());
+    for (const auto& pack : library.packs)
+        elementCounts.push_back (pack.elements.size());
+
+    return libraryPacksToJson (library, elementCounts);
+}
+
+std::string libraryPacksToJson (const Library& library, const std::vector<std::size_t>& elementCounts)
+{
+    jassert (elementCounts.size() == library.packs.size());
+
     juce::Array<juce::var> packs;
     packs.ensureStorageAllocated (static_cast<int> (library.packs.size()));
-    for (const auto& pack : library.packs)
-        packs.add (packWithoutElements (pack));
+    for (std::size_t i = 0; i < library.packs.size(); ++i)
+        packs.add (packWithoutElements (library.packs[i], i < elementCounts.size() ? elementCounts[i] : 0));
 
     auto* root = new juce::DynamicObject();
     root->setProperty ("rootPath", text (library.rootPath));

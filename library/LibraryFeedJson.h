@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace alc
 {
@@ -18,6 +19,11 @@ namespace alc
     texts), so the page matches a pack of one with the same pack of the other by its id.
 */
 std::string libraryPacksToJson (const Library& library);
+
+/** The same for packs whose elements are not read yet: elementCounts[i] is how many elements
+    library.packs[i] has.
+*/
+std::string libraryPacksToJson (const Library& library, const std::vector<std::size_t>& elementCounts);
 
 /** A run of packs by their place in the library, for one page of elements. */
 struct ElementPageRange

@@ -1,8 +1,10 @@
 #include "content/LocalContentProvider.h"
 #include "library/IndexCacheFile.h"
+#include "library/LibraryFeedJson.h"
 #include "library/LibraryJson.h"
 #include "library/LibraryScanner.h"
 #include "platform/FileStamp.h"
+#include "support/PathText.h"
 #include "tests/TestUtilities.h"
 #include "tests/content/ContentFixture.h"
 
@@ -152,7 +154,8 @@ TEST_F (LocalContentProviderTest, KeepsEachPublishedViewAndPublishesWhatARescanF
 
     // A pack folder whose time changed is read again, and reads as it did: published, but no news.
     const auto lastPublished = provider.getCurrentLibrary();
-    ASSERT_TRUE (alc::platform::setModificationTime (newPack, juce::Time::getCurrentTime() - juce::RelativeTime::hours (1)));
+    ASSERT_TRUE (
+        alc::platform::setModificationTime (newPack, juce::Time::getCurrentTime() - juce::RelativeTime::hours (1)));
     provider.rescanLibrary();
     ASSERT_TRUE (testing_utilities::pumpUntil (isReady));
     EXPECT_NE (provider.getCurrentLibrary(), lastPublished);
@@ -186,6 +189,59 @@ TEST_F (LocalContentProviderTest, ANewProviderShowsTheIndexKeptOnDiskThenWhatIts
     EXPECT_EQ (status.folder, alc::LibraryFolderState::missing);
     EXPECT_EQ (status.packsFound, 0u);
     EXPECT_TRUE (next.getCurrentLibrary()->library.packs.empty());
+}
+
+TEST_F (LocalContentProviderTest, AKeptIndexsPacksAndCoversComeFirstAndItsElementsWhenAskedForUnderTheSameRevision)
+{
+    const auto own = content_fixture::createTree (testing_utilities::freshFolder ("kept packs first"));
+    std::string expectedJson;
+    {
+        alc::LocalContentProvider first (utf8 (own.library));
+        expectedJson = first.getLibrary()->json();
+        ASSERT_TRUE (
+            testing_utilities::pumpUntil ([&] { return alc::indexCacheFile (utf8 (own.library)).existsAsFile(); }));
+    }
+    const auto expected = alc::scanLibrary (utf8 (own.library));
+
+    {
+        alc::LocalContentProvider next (utf8 (own.library));
+        // The packs as the page reads them, and their covers; nothing else is listed yet.
+        EXPECT_EQ (next.getLibraryPacksJson(), alc::libraryPacksToJson (expected));
+        const auto cover = next.getCover (alc::pathText (utf8 (own.cover)));
+        ASSERT_TRUE (cover.has_value());
+        juce::MemoryBlock coverBytes;
+        ASSERT_TRUE (own.cover.loadFileAsData (coverBytes));
+        EXPECT_EQ (bodyOf (*cover),
+                   std::string (static_cast<const char*> (coverBytes.getData()), coverBytes.getSize()));
+        EXPECT_FALSE (next.getCover (alc::pathText (utf8 (own.unlistedImage))).has_value());
+        EXPECT_EQ (next.getCurrentLibrary(), nullptr) << "the elements are read once asked for";
+        EXPECT_EQ (next.getLibraryStatus().revision, 1u);
+        EXPECT_EQ (next.getLibraryStatus().packsFound, expected.packs.size());
+
+        // Asked for, they are the kept index's, under the revision its packs came with: a page reading
+        // its elements in pages after the packs sees one index.
+        EXPECT_EQ (next.getLibrary()->json(), expectedJson);
+        EXPECT_EQ (next.getLibraryStatus().revision, 1u);
+        EXPECT_EQ (next.getLibraryPacksJson(), alc::libraryPacksToJson (expected));
+    }
+
+    // A kept file whose packs read well but whose elements are refused (a render named for
+    // another element): its packs were announced, so the scan's index comes under a new revision,
+    // which tells a page that read them to read again.
+    auto kept = alc::readIndexCache (utf8 (own.library));
+    ASSERT_TRUE (kept.has_value());
+    auto& renders = kept->library.packs.front().elements.front().renders;
+    ASSERT_FALSE (renders.empty());
+    auto& renderPath = renders.begin()->second;
+    renderPath.insert (renderPath.find_last_of ("/\\") + 1, "Other");
+    ASSERT_TRUE (alc::writeIndexCache (utf8 (own.library), *kept));
+    {
+        alc::LocalContentProvider third (utf8 (own.library));
+        EXPECT_EQ (third.getLibraryPacksJson(), alc::libraryPacksToJson (expected));
+        EXPECT_EQ (third.getLibraryStatus().revision, 1u);
+        EXPECT_EQ (third.getLibrary()->json(), expectedJson);
+        EXPECT_EQ (third.getLibraryStatus().revision, 2u);
+    }
 }
 
 // Depends on the library scanner's naming rules: the pack and clip names follow them plainly,

@@ -1,6 +1,7 @@
 // The library index kept on disk: its bytes, what is refused, and where the file lives.
 
 #include "library/IndexCacheFile.h"
+#include "library/LibraryFeedJson.h"
 #include "library/LibraryJson.h"
 #include "tests/TestUtilities.h"
 #include "tests/library/LibraryFixture.h"
@@ -75,8 +76,16 @@ TEST (IndexCacheFile, RoundTripKeepsTheIndexExactly)
     ASSERT_TRUE (decoded.has_value());
     expectSameIndex (*decoded, index);
 
-    // A root that is no UTF-8 text is kept by its bytes too: Latin-1 on Linux, an unpaired
-    // surrogate (U+DCE8) on Windows.
+    // The packs alone, read without their elements, are the same packs in the same order and
+    // serve the same packs feed.
+    const auto packs = alc::decodeIndexCachePacks (bytes, index.library.rootPath);
+    ASSERT_TRUE (packs.has_value());
+    EXPECT_EQ (alc::libraryPacksToJson (packs->library, packs->elementCounts), alc::libraryPacksToJson (index.library));
+    for (const auto& pack : packs->library.packs)
+        EXPECT_TRUE (pack.elements.empty());
+
+        // A root that is no UTF-8 text is kept by its bytes too: Latin-1 on Linux, an unpaired
+        // surrogate (U+DCE8) on Windows.
 #if defined(_WIN32)
     const std::string eGrave = "\xed\xb3\xa8";
 #else
@@ -125,7 +134,10 @@ TEST (IndexCacheFile, RefusesWhatIsNotThisRootsIndexOfThisVersion)
     };
 
     for (const auto& c : cases)
+    {
         EXPECT_FALSE (alc::decodeIndexCache (c.bytes, c.root).has_value()) << c.what;
+        EXPECT_FALSE (alc::decodeIndexCachePacks (c.bytes, c.root).has_value()) << c.what;
+    }
 }
 
 TEST (IndexCacheFile, KeepsOnlyPathsWhereTheScannerPutsThem)
