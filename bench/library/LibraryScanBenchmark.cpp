@@ -245,7 +245,7 @@ void indexAtScale (benchmark::State& state)
     timeFind (tree.root);
 
     std::vector<double> full, find, unchanged, oneChanged, encode, load;
-    std::vector<double> fullCpu, findCpu, unchangedCpu, oneChangedCpu, loadCpu, taken, takenCpu;
+    std::vector<double> fullCpu, findCpu, unchangedCpu, oneChangedCpu, loadCpu, taken, takenCpu, packsLoad;
     std::size_t indexBytes = 0, libraryBytes = 0, fileBytes = 0, elements = 0;
     std::size_t unchangedRead = 0, oneChangedRead = 0;
 
@@ -305,17 +305,23 @@ void indexAtScale (benchmark::State& state)
         fileBytes = bytes.size();
         alc::platform::replaceFileAtomically (cacheFile, bytes);
 
-        // Loading as a new editor does: read the file, then decode it.
+        // Loading as a new editor does: read the file, its packs for the first paint, then decode
+        // the whole index.
         cpuStart = threadCpuSeconds();
         start = std::chrono::steady_clock::now();
         const auto read =
             alc::platform::readRegularFile (cacheFile.getFullPathName().toStdString(), alc::maxIndexCacheBytes);
-        const auto loaded = alc::decodeIndexCache (
-            read.has_value() ? std::string_view (reinterpret_cast<const char*> (read->data()), read->size())
-                             : std::string_view(),
-            tree.root);
+        const auto text = read.has_value()
+                              ? std::string_view (reinterpret_cast<const char*> (read->data()), read->size())
+                              : std::string_view();
+        const auto packs = alc::decodeIndexCachePacks (text, tree.root);
+        packsLoad.push_back (secondsSince (start));
+        const auto loaded = alc::decodeIndexCache (text, tree.root);
         load.push_back (secondsSince (start));
         loadCpu.push_back (threadCpuSeconds() - cpuStart);
+
+        if (! packs.has_value() || packs->library.packs.size() != index.library.packs.size())
+            state.SkipWithError ("the cache file's packs did not load back");
 
         if (! loaded.has_value() || loaded->library.packs.size() != index.library.packs.size())
             state.SkipWithError ("the cache file did not load back");
@@ -340,6 +346,7 @@ void indexAtScale (benchmark::State& state)
     state.counters["disk_B_per_element"] = perElement (fileBytes);
     state.counters["cache_encode_ms"] = median (encode) * 1000.0;
     state.counters["cache_load_ms"] = median (load) * 1000.0;
+    state.counters["cache_packs_load_ms"] = median (packsLoad) * 1000.0;
     state.counters["index_cpu_ms"] = median (fullCpu) * 1000.0;
     state.counters["find_cpu_ms"] = median (findCpu) * 1000.0;
     state.counters["index_per_find_cpu"] = median (findCpu) > 0.0 ? median (fullCpu) / median (findCpu) : 0.0;
