@@ -14,6 +14,11 @@
 
 namespace
 {
+// A drag refused because the last drop was never answered is tried again this often, a few
+// times, while JUCE hears that the last drag ended.
+constexpr int triesAfterAnUnansweredDrop = 10;
+constexpr int retryAfterAnUnansweredDropMs = 20;
+
 void log (const juce::String& message)
 {
     alc::DiagnosticLog::getInstance().log (message);
@@ -400,25 +405,51 @@ void LumbraEditor::startDrag (const juce::var& payload)
         [editor, bytes = *item.pathBytes]
         {
             if (editor != nullptr)
-                editor->startNativeDrag (bytes);
+                editor->startNativeDrag (bytes, triesAfterAnUnansweredDrop);
         });
 }
 
-void LumbraEditor::startNativeDrag (const std::string& pathBytes)
+void LumbraEditor::startNativeDrag (const std::string& pathBytes, int triesLeft)
 {
     log ("[DRAG] calling performExternalDragDropOfFiles");
     juce::WeakReference<LumbraProcessor> owner (&processor);
+    juce::Component::SafePointer<LumbraEditor> editor (this);
     const auto started = performExternalDragDropOfFiles (juce::StringArray {alc::platform::dragItemForPath (pathBytes)},
                                                          false, webView.get(),
-                                                         [owner]
+                                                         [owner, editor]
                                                          {
                                                              if (auto* p = owner.get())
                                                                  p->getPreviewController().stop();
+                                                             if (editor != nullptr)
+                                                                 editor->dragUnfinished = false;
                                                              log ("[DRAG] completionCallback fired (preview stopped)");
                                                          });
     log ("[DRAG] performExternalDragDropOfFiles returned, post-drag: " + describeFocus());
-    if (! started)
-        log ("[DRAG] the system refused to start the drag");
+    if (started)
+    {
+        dragUnfinished = true;
+        return;
+    }
+
+    // The last drag's drop was never answered, so JUCE still counts it as going on and refuses
+    // this one: that drag is ended, and this one tried again once JUCE has heard, as long as the
+    // button is still held.
+    auto* peer = webView != nullptr ? webView->getPeer() : nullptr;
+    if (dragUnfinished && triesLeft > 0 && peer != nullptr &&
+        juce::ModifierKeys::getCurrentModifiersRealtime().isLeftButtonDown())
+    {
+        log ("[DRAG] the last drop was never answered: ending that drag");
+        alc::platform::endUnansweredDrag (peer->getNativeHandle());
+        juce::Timer::callAfterDelay (retryAfterAnUnansweredDropMs,
+                                     [editor, pathBytes, triesLeft]
+                                     {
+                                         if (editor != nullptr)
+                                             editor->startNativeDrag (pathBytes, triesLeft - 1);
+                                     });
+        return;
+    }
+
+    log ("[DRAG] the system refused to start the drag");
 }
 
 void LumbraEditor::prepareDragAudio (const juce::var& payload,

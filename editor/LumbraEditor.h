@@ -58,7 +58,7 @@ private:
 
     void startDrag (const juce::var& payload);
     void setPitchKeeping (const juce::var& payload);
-    void startNativeDrag (const std::string& pathBytes);
+    void startNativeDrag (const std::string& pathBytes, int triesLeft);
     void prepareDragAudio (const juce::var& payload, web::WebBrowserComponent::NativeFunctionCompletion complete);
     void answerDragAudio (const alc::DragAudioResult& result,
                           const web::WebBrowserComponent::NativeFunctionCompletion& complete);
@@ -85,6 +85,7 @@ private:
     // Kept while its dialog is open: an asynchronous chooser lives as long as its dialog.
     std::unique_ptr<juce::FileChooser> folderDialog;
     bool webViewCreated = false;
+    bool dragUnfinished = false; // a drag started here whose completion has not come yet
     // The files prepared for this page's drags, the only ones besides the library's it may drag.
     std::vector<std::string> preparedDragAudio;
     // Last of the members, so it goes first: its answers reach the editor only while it exists.

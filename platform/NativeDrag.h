@@ -16,4 +16,14 @@ namespace alc::platform
 */
 juce::String dragItemForPath (const std::string& pathBytes);
 
+/** Ends this process's drag from the window nativeWindowHandle when the drop target never said
+    it had finished with it. JUCE's X11 drag waits for that word and refuses every later drag
+    until it comes, and a host sometimes never sends it (Ardour, now and then, after importing the
+    file); letting go of the drag selection ends JUCE's drag as another application taking the
+    selection would, its completion callback included, once JUCE reads the event. Only a
+    selection that window still holds is let go of. Windows drags end within their own call, so
+    there it does nothing.
+*/
+void endUnansweredDrag (void* nativeWindowHandle);
+
 } // namespace alc::platform

@@ -1,5 +1,9 @@
 #include "platform/NativeDrag.h"
 
+#include <X11/Xlib.h>
+
+#include <cstdint>
+
 namespace alc::platform
 {
 
@@ -36,6 +40,23 @@ juce::String dragItemForPath (const std::string& pathBytes)
 
     // Only ASCII is left, so the text is the URI's bytes exactly.
     return juce::String (uri.c_str());
+}
+
+void endUnansweredDrag (void* nativeWindowHandle)
+{
+    // A connection of its own, for a moment: JUCE keeps its connection private, and this is
+    // asked only after a drop went unanswered.
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return;
+
+    const auto selection = XInternAtom (display, "XdndSelection", False);
+    const auto window = static_cast<Window> (reinterpret_cast<std::uintptr_t> (nativeWindowHandle));
+    if (window != 0 && XGetSelectionOwner (display, selection) == window)
+        XSetSelectionOwner (display, selection, None, CurrentTime);
+
+    XSync (display, False);
+    XCloseDisplay (display);
 }
 
 } // namespace alc::platform

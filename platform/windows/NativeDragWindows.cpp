@@ -17,4 +17,6 @@ juce::String dragItemForPath (const std::string& pathBytes)
     return textFromWide (std::wstring (wide->begin(), wide->end()));
 }
 
+void endUnansweredDrag (void*) {}
+
 } // namespace alc::platform

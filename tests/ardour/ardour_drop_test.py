@@ -311,8 +311,9 @@ class Rig:
     def drag(self, name, press, drop_x, answer_seconds=DROP_SECONDS):
         """Presses at `press`, pulls past the 5 px the page waits for, waits for the drag to
         start, carries it to Ardour's track and lets go; the dragged file once Ardour has
-        answered. A press the page did not take is let go and tried again. With a None
-        answer_seconds Ardour need not answer: it is told what it did after a short wait."""
+        answered, or after answer_seconds (a short wait when None, for a file Ardour cannot
+        import) without an answer, which is reported: what Ardour did is read from its session.
+        A press the page did not take is let go and tried again."""
         drop = (drop_x, TRACK_LANE_Y)
         for attempt in range(1, DRAG_TRIES + 1):
             mark = self.log.size()
@@ -348,12 +349,13 @@ class Rig:
             self.desktop.xdotool("mouseup", 1)
             waited = answer_seconds or UNANSWERED_SECONDS
             ended = self.log.wait_for(mark, DRAG_DONE, waited)
-            if answer_seconds is None and not ended:
+            if not ended:
+                # Ardour now and then imports the file and never says it has finished with the
+                # drop; what it imported is read from the session, and the next drag must start
+                # all the same (the editor ends a drag left unanswered).
                 print("%s: dropped on try %d; Ardour had not answered the drop after %d s (see %s)"
                       % (name, attempt, waited, self.desktop.shot(name + "-unanswered")))
             else:
-                self.desktop.check(ended, name + "-stuck", "%s: the drag did not end within %d s (see %%s):\n%s"
-                                   % (name, waited, self.log.since(mark).replace("%", "%%")))
                 print("%s: dropped on try %d; Ardour answered %.1f s after the release"
                       % (name, attempt, time.monotonic() - started))
             text = self.log.since(mark)

@@ -158,6 +158,7 @@ public:
     std::vector<Atom> offeredTypes;
     std::optional<std::string> droppedData;
     bool finishedSent = false;
+    bool answersDrops = true;
 
     Atom xdndActionCopy = None, uriList = None;
 
@@ -211,6 +212,10 @@ private:
                 XFree (data);
             }
         }
+
+        // A host that imports the file and never says so.
+        if (! answersDrops)
+            return;
 
         const long accepted = droppedData.has_value() ? 1 : 0;
         send (dropSource, xdndFinished, {(long) window, accepted, accepted ? (long) xdndActionCopy : 0, 0, 0});
@@ -422,6 +427,47 @@ TEST_F (DragEndToEnd, DroppingOnAnotherApplicationDeliversTheClipUriAndStopsTheP
     EXPECT_GE (all.back(), 0) << logSinceDrag();
     EXPECT_TRUE (previewStopsSilently()) << "the preview fades out once the drop is done";
     EXPECT_FALSE (target.isPointerGrabbedElsewhere()) << "the pointer is free again";
+}
+
+TEST_F (DragEndToEnd, ADropTheOtherApplicationNeverAnswersDoesNotHoldUpTheNextDrag)
+{
+    // Some hosts take the file and never say they have finished with the drop (Ardour, now and
+    // then): JUCE goes on counting that drag as under way, and refuses every drag after it.
+    target.answersDrops = false;
+    startPreview();
+    pressAndStartDrag();
+    dragPointerTo (750, 350);
+    target.setButton (false);
+    ASSERT_TRUE (runUntil ([this] { return target.droppedData.has_value(); })) << logSinceDrag();
+    runFor (300);
+    EXPECT_FALSE (target.finishedSent);
+    EXPECT_FALSE (logSinceDrag().contains (completionLine)) << "JUCE still waits for the answer";
+
+    // The next drag starts all the same: the unanswered one is ended, its completion heard (the
+    // preview stops, as after any drag), and the new one tried again.
+    target.answersDrops = true;
+    target.droppedData.reset();
+    target.movePointerTo (200, 300);
+    runFor (50);
+    target.setButton (true);
+    ASSERT_TRUE (runUntil ([] { return juce::ModifierKeys::currentModifiers.isLeftButtonDown(); }));
+    logBeforeDrag = loggedText().length();
+    page->emitEventFromPage ("startDrag", makeObject ({{"alcPath", clip.getFullPathName()}}));
+    const auto endedThenTriedAgain = [this]
+    {
+        return positionsInLog (logSinceDrag(), {"[DRAG] the last drop was never answered: ending that drag",
+                                                completionLine, "[DRAG] calling performExternalDragDropOfFiles"})
+                   .back() >= 0;
+    };
+    ASSERT_TRUE (runUntil (endedThenTriedAgain)) << logSinceDrag();
+    ASSERT_TRUE (runUntil ([this] { return target.isPointerGrabbedElsewhere(); })) << logSinceDrag();
+    EXPECT_FALSE (logSinceDrag().contains ("[DRAG] the system refused to start the drag"));
+    EXPECT_TRUE (previewStopsSilently());
+
+    const auto dropped = dropOnTheOtherApplication();
+    ASSERT_TRUE (dropped.has_value()) << logSinceDrag();
+    EXPECT_EQ (*dropped, std::vector {clip.getFullPathName().toStdString()});
+    EXPECT_EQ (target.drops, 2);
 }
 
 TEST_F (DragEndToEnd, ReleasingOverNoDropTargetCancelsTheDragAndStillStopsThePreview)
