@@ -12,6 +12,8 @@
 #include "plugin/LumbraProcessor.h"
 #include "support/DiagnosticLog.h"
 
+#include <utility>
+
 namespace
 {
 // A drag refused because the last drop was never answered is tried again this often, a few
@@ -414,6 +416,9 @@ void LumbraEditor::startNativeDrag (const std::string& pathBytes, int triesLeft)
     log ("[DRAG] calling performExternalDragDropOfFiles");
     juce::WeakReference<LumbraProcessor> owner (&processor);
     juce::Component::SafePointer<LumbraEditor> editor (this);
+    // Unfinished from here until its completion, which a system whose drag ends within the call
+    // (Windows) runs before the call returns.
+    const auto lastUnfinished = std::exchange (dragUnfinished, true);
     const auto started = performExternalDragDropOfFiles (juce::StringArray {alc::platform::dragItemForPath (pathBytes)},
                                                          false, webView.get(),
                                                          [owner, editor]
@@ -426,10 +431,9 @@ void LumbraEditor::startNativeDrag (const std::string& pathBytes, int triesLeft)
                                                          });
     log ("[DRAG] performExternalDragDropOfFiles returned, post-drag: " + describeFocus());
     if (started)
-    {
-        dragUnfinished = true;
         return;
-    }
+
+    dragUnfinished = lastUnfinished;
 
     // The last drag's drop was never answered, so JUCE still counts it as going on and refuses
     // this one: that drag is ended, and this one tried again once JUCE has heard, as long as the
