@@ -266,8 +266,8 @@ namespace
     }
 
     /** Reads what a pack record says of the pack itself, up to its elements, checking each
-        value as the scanner would have made it. The subfolder stamps are read into stamp when
-        given, else only stepped over. Gives the pack folder's path.
+        value as the scanner would have made it. The subfolder stamps are read into stamp with
+        withSubfolders, else only stepped over. Gives the pack folder's path.
     */
     std::optional<std::string> decodePackFolder (Reader& reader, const std::string& libraryFolder, Pack& pack,
                                                  PackFolderStamp& stamp, bool withSubfolders)
@@ -403,6 +403,48 @@ namespace
 
         return true;
     }
+
+    /** Where the packs of a cache file begin, once its magic text, version, checksum and root
+        are right.
+    */
+    struct CacheBody
+    {
+        Reader packs;
+        std::int64_t scannedAtNs;
+        std::string folder;
+        std::size_t packCount;
+    };
+
+    std::optional<CacheBody> openCacheBody (std::string_view bytes, const std::string& rootBytes)
+    {
+        if (bytes.size() > maxIndexCacheBytes || bytes.size() < headerBytes + checksumBytes ||
+            std::memcmp (bytes.data(), magic, sizeof (magic)) != 0)
+            return std::nullopt;
+
+        Reader header (bytes.substr (sizeof (magic), headerBytes - sizeof (magic)));
+        std::uint64_t version;
+        if (! header.fixed (version) || version != indexCacheVersion)
+            return std::nullopt;
+
+        const auto body = bytes.substr (headerBytes, bytes.size() - headerBytes - checksumBytes);
+        Reader checksumReader (bytes.substr (bytes.size() - checksumBytes));
+        std::uint64_t checksum;
+        if (! checksumReader.fixed (checksum) || checksum != indexCacheChecksum (body))
+            return std::nullopt;
+
+        Reader reader (body);
+        std::uint64_t scannedAt;
+        std::string_view root;
+        if (! reader.text (root) || root != rootBytes || ! reader.fixed (scannedAt))
+            return std::nullopt;
+
+        auto folder = libraryFolderPath (rootBytes);
+        std::size_t packCount;
+        if (! folder.has_value() || ! reader.count (packCount, 8))
+            return std::nullopt;
+
+        return CacheBody {reader, static_cast<std::int64_t> (scannedAt), std::move (*folder), packCount};
+    }
 } // namespace
 
 /** A 64-bit checksum of the bytes, a word at a time: it is there to notice a damaged file,
@@ -462,51 +504,6 @@ std::string encodeIndexCache (const LibraryIndex& index)
 
     return std::move (writer.out);
 }
-
-namespace
-{
-    /** Where the packs of a cache file begin, once its magic text, version, checksum and root
-        are right.
-    */
-    struct CacheBody
-    {
-        Reader packs;
-        std::int64_t scannedAtNs;
-        std::string folder;
-        std::size_t packCount;
-    };
-
-    std::optional<CacheBody> openCacheBody (std::string_view bytes, const std::string& rootBytes)
-    {
-        if (bytes.size() > maxIndexCacheBytes || bytes.size() < headerBytes + checksumBytes ||
-            std::memcmp (bytes.data(), magic, sizeof (magic)) != 0)
-            return std::nullopt;
-
-        Reader header (bytes.substr (sizeof (magic), headerBytes - sizeof (magic)));
-        std::uint64_t version;
-        if (! header.fixed (version) || version != indexCacheVersion)
-            return std::nullopt;
-
-        const auto body = bytes.substr (headerBytes, bytes.size() - headerBytes - checksumBytes);
-        Reader checksumReader (bytes.substr (bytes.size() - checksumBytes));
-        std::uint64_t checksum;
-        if (! checksumReader.fixed (checksum) || checksum != indexCacheChecksum (body))
-            return std::nullopt;
-
-        Reader reader (body);
-        std::uint64_t scannedAt;
-        std::string_view root;
-        if (! reader.text (root) || root != rootBytes || ! reader.fixed (scannedAt))
-            return std::nullopt;
-
-        auto folder = libraryFolderPath (rootBytes);
-        std::size_t packCount;
-        if (! folder.has_value() || ! reader.count (packCount, 8))
-            return std::nullopt;
-
-        return CacheBody {reader, static_cast<std::int64_t> (scannedAt), std::move (*folder), packCount};
-    }
-} // namespace
 
 std::optional<KeptPacks> decodeIndexCachePacks (std::string_view bytes, const std::string& rootBytes)
 {
